@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Configure and build one configuration of the tree.
+#   tools/build.sh [release|debug|asan|stress] [extra cmake --build arguments]
+# release -> build/, debug -> build-debug/, asan -> build-asan/, stress -> build-stress/.
+# BUILD_DIR overrides the directory (useful when several builds run side by side).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+config=${1:-release}
+[ $# -gt 0 ] && shift
+case "$config" in
+  release) dir=${BUILD_DIR:-build};        opts=(-DCMAKE_BUILD_TYPE=Release -DLODESTONE_SANITIZE=OFF -DLODESTONE_GC_STRESS=OFF) ;;
+  debug)   dir=${BUILD_DIR:-build-debug};  opts=(-DCMAKE_BUILD_TYPE=Debug -DLODESTONE_SANITIZE=OFF -DLODESTONE_GC_STRESS=OFF) ;;
+  asan)    dir=${BUILD_DIR:-build-asan};   opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODESTONE_SANITIZE=ON -DLODESTONE_GC_STRESS=OFF) ;;
+  stress)  dir=${BUILD_DIR:-build-stress}; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODESTONE_SANITIZE=ON -DLODESTONE_GC_STRESS=ON) ;;
+  *) echo "usage: $0 [release|debug|asan|stress] [cmake --build args]" >&2; exit 2 ;;
+esac
+generator=()
+command -v ninja >/dev/null && [ ! -f "$dir/Makefile" ] && generator=(-G Ninja)
+cmake -S . -B "$dir" "${generator[@]}" "${opts[@]}" >/dev/null
+cmake --build "$dir" -j "${JOBS:-$(nproc)}" "$@"
