@@ -1,0 +1,32 @@
+// Small helpers shared by the whole core, and the allocation front end over the
+// garbage-collected heap. Every allocation of the interpreter goes through these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Allocation front end. The raising forms raise MemoryError on failure; the _maybe forms
+// return nullptr. Memory is always zero-filled. The _without_collect forms allocate
+// buffers whose contents the collector never scans for pointers (bytes, text, bitmaps).
+void *m_malloc(size_t n_bytes);
+void *m_malloc0(size_t n_bytes);
+void *m_malloc_maybe(size_t n_bytes);
+void *m_malloc_without_collect(size_t n_bytes);
+void *m_malloc_maybe_without_collect(size_t n_bytes);
+void *m_malloc_with_finaliser(size_t n_bytes);
+void *m_realloc(void *ptr, size_t new_n_bytes);
+void *m_realloc_maybe(void *ptr, size_t new_n_bytes, bool allow_move);
+void m_free(void *ptr);
+[[noreturn]] void m_malloc_fail(size_t n_bytes);
+
+// Typed conveniences.
+#define m_new(type, num) ((type *)(m_malloc(sizeof(type) * (num))))
+#define m_new_maybe(type, num) ((type *)(m_malloc_maybe(sizeof(type) * (num))))
+#define m_new0(type, num) m_new(type, num)
+#define m_new_obj(type) (m_new(type, 1))
+#define m_renew(type, ptr, old_num, new_num) ((type *)(m_realloc((ptr), sizeof(type) * (new_num))))
+#define m_renew_maybe(type, ptr, old_num, new_num, allow_move) \
+    ((type *)(m_realloc_maybe((ptr), sizeof(type) * (new_num), (allow_move))))
+#define m_del(type, ptr, num) ((void)(num), m_free(ptr))
+
+#define KT_ARRAY_SIZE(a) (sizeof(a) / sizeof((a)[0]))
