@@ -24,34 +24,31 @@ struct output {
     char *buffer;
     size_t length = 0;
     size_t limit;
+    bool cut = false;  // something did not fit: the text ends here
 
+    bool done() const { return cut || length >= limit; }
     void put_byte(uint8_t c) {
         if (length < limit) buffer[length++] = char(c);
+        else cut = true;
     }
-    // A code point below 256, whole or not at all.
+    // A code point below 256, whole or not at all, so the text stays valid UTF-8.
     void put_code_point(unsigned c) {
         if (c < 0x80) {
             put_byte(uint8_t(c));
         } else if (length + 2 <= limit) {
             put_byte(uint8_t(0xC0 | (c >> 6)));
             put_byte(uint8_t(0x80 | (c & 0x3F)));
+        } else {
+            cut = true;
         }
     }
     void put_text(const char *text) {
-        while (*text && length < limit) put_byte(uint8_t(*text++));
+        while (*text && !cut) put_byte(uint8_t(*text++));
     }
 };
 
 int context_class(const output &out) {
-    if (out.length == 0) return 0;
-    uint8_t c = uint8_t(out.buffer[out.length - 1]);
-    if (c == ' ') return 0;
-    if (c >= 'a' && c <= 'z') return 1;
-    if (c >= 'A' && c <= 'Z') return 2;
-    if (c >= '0' && c <= '9') return 3;
-    if (c == '%') return 5;
-    if (c & 0x80) return 6;
-    return 4;
+    return kt_compressed_context_class(out.length ? uint8_t(out.buffer[out.length - 1]) : -1);
 }
 
 // One canonical code word; -1 when no code of up to 13 bits matches (a table with a single
@@ -91,7 +88,7 @@ const char *kt_decompress_with_tables(const kt_compressed_tables_t *tables, cons
     bit_reader bits{compressed + 1};
     // Every symbol of well-formed data produces at least one byte; the bound keeps damaged data
     // from reading on without end.
-    for (size_t symbols = 0; out.length < out.limit && symbols < out.limit; symbols++) {
+    for (size_t symbols = 0; !out.done() && symbols < out.limit; symbols++) {
         int table = tables->class_map[context_class(out)];
         int symbol = decode_symbol(tables, table, bits);
         if (symbol < 0) break;

@@ -58,6 +58,18 @@ enum {
 const char *kt_decompress_with_tables(const kt_compressed_tables_t *tables, const compressed_string *compressed,
                                       char *buffer);
 
+// The class of the byte before a code word selects its code table: 0 at the start or after a
+// space, 1 lower case, 2 upper case, 3 digit, 4 other, 5 '%', 6 part of a multi-byte character.
+constexpr int kt_compressed_context_class(int previous) {
+    if (previous < 0 || previous == ' ') return 0;
+    if (previous >= 'a' && previous <= 'z') return 1;
+    if (previous >= 'A' && previous <= 'Z') return 2;
+    if (previous >= '0' && previous <= '9') return 3;
+    if (previous == '%') return 5;
+    if (previous & 0x80) return 6;
+    return 4;
+}
+
 // ---- The marker ----
 
 // A string literal as a template argument, so that each message gets its own constant storage.
@@ -78,12 +90,13 @@ struct kt_message_bytes {
 void kt_error_text_longer_than_255_bytes();
 void kt_error_text_has_a_character_the_message_tables_cannot_encode();
 
-#if KETCH_COMPRESSED_MESSAGES
-
+// The generated index of the build's messages: each text and the offset of its stored form.
 struct kt_compressed_index_entry {
     const char *text;
     uint32_t offset;
 };
+
+#if KETCH_COMPRESSED_MESSAGES
 
 #include "genhdr/compressed_messages.generated.h"
 
@@ -118,16 +131,6 @@ consteval int32_t kt_compressed_lookup(const char *text) {
         else high = mid;
     }
     return -1;
-}
-
-consteval int kt_compressed_context_class(int previous) {
-    if (previous < 0 || previous == ' ') return 0;
-    if (previous >= 'a' && previous <= 'z') return 1;
-    if (previous >= 'A' && previous <= 'Z') return 2;
-    if (previous >= '0' && previous <= '9') return 3;
-    if (previous == '%') return 5;
-    if (previous & 0x80) return 6;
-    return 4;
 }
 
 // Canonical code of `symbol` in `table`: {code, bits}, bits 0 when the table lacks it.
@@ -179,18 +182,8 @@ consteval auto kt_compressed_encode_inline() {
 }
 
 template <kt_message_literal S>
-struct kt_inline_message {
-    static constexpr auto data = kt_compressed_encode_inline<S>();
-};
-
-template <kt_message_literal S>
-consteval const compressed_string *kt_message_pointer() {
-    constexpr int32_t offset = kt_compressed_lookup(S.text);
-    if constexpr (offset >= 0) {
-        return kt_compressed_data + offset;
-    } else {
-        return kt_inline_message<S>::data.bytes;
-    }
+consteval auto kt_encode_message() {
+    return kt_compressed_encode_inline<S>();
 }
 
 #else  // plain texts: a length byte, the text, its NUL
@@ -208,7 +201,7 @@ inline const char *decompress(const compressed_string *compressed, char *buffer)
 }  // namespace kt_plain_messages
 
 template <kt_message_literal S>
-consteval auto kt_plain_message_bytes() {
+consteval auto kt_encode_message() {
     constexpr size_t length = sizeof(S.text) - 1;
     kt_message_bytes<length + 2> out{};
     if (length > KT_COMPRESSED_MAX_LENGTH) kt_error_text_longer_than_255_bytes();
@@ -217,16 +210,27 @@ consteval auto kt_plain_message_bytes() {
     return out;
 }
 
+consteval int32_t kt_compressed_lookup(const char *) {
+    return -1;
+}
+extern const compressed_string kt_compressed_data[];
+
+#endif
+
+// A message's own storage, for texts that are not in the build's compressed data.
 template <kt_message_literal S>
-struct kt_plain_message {
-    static constexpr auto data = kt_plain_message_bytes<S>();
+struct kt_message_storage {
+    static constexpr auto data = kt_encode_message<S>();
 };
 
 template <kt_message_literal S>
 consteval const compressed_string *kt_message_pointer() {
-    return kt_plain_message<S>::data.bytes;
+    constexpr int32_t offset = kt_compressed_lookup(S.text);
+    if constexpr (offset >= 0) {
+        return kt_compressed_data + offset;
+    } else {
+        return kt_message_storage<S>::data.bytes;
+    }
 }
-
-#endif
 
 #define KT_ERROR_TEXT(text) (kt_message_pointer<text>())
