@@ -1,6 +1,7 @@
 # The numeric and message kernels: pure code below the object model (target ketch_leaf).
 add_library(ketch_leaf STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/compressed.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/compressed.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mpz.cpp)
 
 # Messages: the marked texts of these areas are compressed at build time. The command scans on
 # every change to a source file but rewrites its outputs only when a message changed.
