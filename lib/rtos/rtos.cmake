@@ -1,0 +1,23 @@
+# The operating-system substitute (threads, interrupts, kernel objects, clocks, devices and
+# the simulation's controls), used by the port layer and the simulated board.
+add_library(lodestone_rtos STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/device.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/event.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hwinfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/irq.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernel_core.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mem_slab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/msgq.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mutex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/poll.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/printk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/random.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reboot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_kernel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/thread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/timer.cpp)
+find_package(Threads REQUIRED)
+target_link_libraries(lodestone_rtos PUBLIC Threads::Threads)
