@@ -30,3 +30,9 @@ void m_free(void *ptr);
 #define m_del(type, ptr, num) ((void)(num), m_free(ptr))
 
 #define KT_ARRAY_SIZE(a) (sizeof(a) / sizeof((a)[0]))
+
+// The general allocation entry: flags say whether to raise, scan and register a finaliser.
+#define M_MALLOC_RAISE_ERROR (2)
+#define M_MALLOC_COLLECT (4)
+#define M_MALLOC_WITH_FINALISER (8)
+void *m_malloc_helper(size_t n_bytes, unsigned int flags);

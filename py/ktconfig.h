@@ -1,0 +1,27 @@
+// Machine-word types and build switches of the Ketch core.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The object word holds pointers, so the whole core assumes a 32-bit address space.
+static_assert(sizeof(void *) == 4, "the Ketch core needs 32-bit pointers");
+
+typedef int32_t kt_int_t;   // a signed machine word: the range of get_int and %d
+typedef uint32_t kt_uint_t; // an unsigned machine word
+typedef float kt_float_t;   // floats are single precision, as on the board's FPU
+
+// Collect before every heap allocation (finds roots that only the conservative scan misses).
+#ifndef KETCH_GC_STRESS
+#define KETCH_GC_STRESS (0)
+#endif
+
+// Bytes per heap block.
+#define KT_BYTES_PER_BLOCK (16)
+
+// Entries of the collector's explicit mark stack.
+#define KT_GC_STACK_SIZE (64)
+
+#define KT_LIKELY(x) __builtin_expect(!!(x), 1)
+#define KT_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#define KT_NORETURN [[noreturn]]

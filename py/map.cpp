@@ -1,0 +1,297 @@
+// Hash maps (open addressing, linear probing; or an ordered array) and the set core.
+
+#include "py/map.h"
+
+#include <cstring>
+
+#include "py/misc.h"
+#include "py/objstr.h"
+#include "py/state.h"
+
+namespace {
+
+constinit const uint16_t hash_allocation_sizes[] = {
+    0,   2,   4,   6,   8,    10,   12,   17,   23,   29,   37,   47,    59,    73,    97,    127,   167,
+    223, 293, 389, 521, 691,  919,  1223, 1627, 2161, 3229, 4831, 7243, 10861, 16273, 24407, 36607, 54907,
+};
+
+constexpr size_t ORDERED_GROWTH = 4;
+
+inline uint8_t &cache_entry(kt_obj_t key) { return KT_STATE_VM(map_lookup_cache)[(key >> 2) & 127]; }
+
+inline size_t key_hash(kt_obj_t key) {
+    if (kt_obj_is_qstr(key)) {
+        return qstr_hash(kt_obj_qstr_value(key));
+    }
+    return (size_t)kt_obj_small_int_value(kt_obj_hash(key));
+}
+
+// Marks slot pos free after a removal: empty when the next slot is empty (probe chains end
+// there), else deleted.
+inline kt_obj_t vacated_marker(kt_obj_t next_key) { return next_key == KT_OBJ_NULL ? KT_OBJ_NULL : KT_OBJ_SENTINEL; }
+
+kt_map_elem_t *store_new(kt_map_t *map, kt_map_elem_t *slot, kt_obj_t key) {
+    slot->key = key;
+    slot->value = KT_OBJ_NULL;
+    ++map->used;
+    if (!kt_obj_is_qstr(key)) {
+        map->all_keys_are_qstrs = 0;
+    }
+    return slot;
+}
+
+kt_map_elem_t *ordered_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t kind, bool compare_only_ptrs) {
+    kt_map_elem_t *table = map->table;
+    for (size_t i = 0; i < map->used; ++i) {
+        kt_map_elem_t *e = &table[i];
+        if (e->key == key || (!compare_only_ptrs && kt_obj_equal(e->key, key))) {
+            if (kind == KT_MAP_LOOKUP_REMOVE_IF_FOUND) {
+                kt_obj_t value = e->value;
+                --map->used;
+                std::memmove(e, e + 1, (map->used - i) * sizeof(kt_map_elem_t));
+                e = &table[map->used];
+                e->key = KT_OBJ_NULL;
+                e->value = value;
+            }
+            cache_entry(key) = (uint8_t)(e - table);
+            return e;
+        }
+    }
+    if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+        return nullptr;
+    }
+    if (map->used == map->alloc) {
+        size_t alloc = map->alloc + ORDERED_GROWTH;
+        map->table = m_renew(kt_map_elem_t, map->table, map->alloc, alloc);
+        std::memset(map->table + map->alloc, 0, ORDERED_GROWTH * sizeof(kt_map_elem_t));
+        map->alloc = alloc;
+    }
+    return store_new(map, &map->table[map->used], key);
+}
+
+} // namespace
+
+size_t kt_map_size_for(size_t x) {
+    for (uint16_t size : hash_allocation_sizes) {
+        if (size >= x) {
+            return size;
+        }
+    }
+    return (x + x / 2) | 1;
+}
+
+void kt_map_init(kt_map_t *map, size_t n) {
+    map->alloc = n;
+    map->table = n == 0 ? nullptr : m_new(kt_map_elem_t, n);
+    map->used = 0;
+    map->all_keys_are_qstrs = 1;
+    map->is_fixed = 0;
+    map->is_ordered = 0;
+}
+
+void kt_map_init_fixed_table(kt_map_t *map, size_t n, const kt_map_elem_t *table) {
+    map->alloc = n;
+    map->used = n;
+    map->all_keys_are_qstrs = 1;
+    map->is_fixed = 1;
+    map->is_ordered = 1;
+    map->table = (kt_map_elem_t *)table;
+}
+
+void kt_map_deinit(kt_map_t *map) {
+    if (!map->is_fixed) {
+        m_del(kt_map_elem_t, map->table, map->alloc);
+    }
+    map->used = 0;
+    map->alloc = 0;
+}
+
+void kt_map_clear(kt_map_t *map) {
+    if (!map->is_fixed) {
+        m_del(kt_map_elem_t, map->table, map->alloc);
+    }
+    map->alloc = 0;
+    map->used = 0;
+    map->all_keys_are_qstrs = 1;
+    map->is_fixed = 0;
+    map->table = nullptr;
+}
+
+void kt_map_rehash(kt_map_t *map) {
+    size_t old_alloc = map->alloc;
+    size_t new_alloc = kt_map_size_for(old_alloc + 1);
+    kt_map_elem_t *old_table = map->table;
+    // Allocate first: a failure leaves the map as it was.
+    kt_map_elem_t *new_table = m_new(kt_map_elem_t, new_alloc);
+    map->alloc = new_alloc;
+    map->used = 0;
+    map->all_keys_are_qstrs = 1;
+    map->table = new_table;
+    for (size_t i = 0; i < old_alloc; ++i) {
+        kt_obj_t key = old_table[i].key;
+        if (key != KT_OBJ_NULL && key != KT_OBJ_SENTINEL) {
+            kt_map_lookup(map, key, KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = old_table[i].value;
+        }
+    }
+    m_del(kt_map_elem_t, old_table, old_alloc);
+}
+
+kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t kind) {
+    if (kind == KT_MAP_LOOKUP_ADD_IF_NOT_FOUND_OR_REMOVE_IF_FOUND) {
+        kind = KT_MAP_LOOKUP; // a set-only kind
+    }
+    if (kind != KT_MAP_LOOKUP_REMOVE_IF_FOUND && map->alloc != 0) {
+        kt_map_elem_t *hint = &map->table[cache_entry(key) % map->alloc];
+        if (hint->key == key) {
+            return hint;
+        }
+    }
+    bool compare_only_ptrs = map->all_keys_are_qstrs;
+    if (compare_only_ptrs && !kt_obj_is_qstr(key)) {
+        if (kt_obj_is_exact_type(key, &kt_type_str)) {
+            compare_only_ptrs = false; // equal text may be stored as an interned key
+        } else if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+            return nullptr; // only interned keys are present
+        }
+    }
+    if (map->is_ordered) {
+        return ordered_lookup(map, key, kind, compare_only_ptrs);
+    }
+    if (map->alloc == 0) {
+        if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+            return nullptr;
+        }
+        kt_map_rehash(map);
+    }
+    size_t hash = key_hash(key);
+    for (;;) {
+        size_t start = hash % map->alloc;
+        size_t pos = start;
+        kt_map_elem_t *avail = nullptr;
+        do {
+            kt_map_elem_t *slot = &map->table[pos];
+            if (slot->key == KT_OBJ_NULL) {
+                if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+                    return nullptr;
+                }
+                return store_new(map, avail != nullptr ? avail : slot, key);
+            }
+            if (slot->key == KT_OBJ_SENTINEL) {
+                if (avail == nullptr) {
+                    avail = slot;
+                }
+            } else if (slot->key == key || (!compare_only_ptrs && kt_obj_equal(slot->key, key))) {
+                if (kind == KT_MAP_LOOKUP_REMOVE_IF_FOUND) {
+                    --map->used;
+                    slot->key = vacated_marker(map->table[(pos + 1) % map->alloc].key);
+                }
+                cache_entry(key) = (uint8_t)pos;
+                return slot;
+            }
+            pos = (pos + 1) % map->alloc;
+        } while (pos != start);
+        if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+            return nullptr;
+        }
+        if (avail != nullptr) {
+            return store_new(map, avail, key);
+        }
+        kt_map_rehash(map); // every slot is live
+    }
+}
+
+// ---- Sets ----
+
+namespace {
+
+void set_rehash(kt_set_t *set) {
+    size_t old_alloc = set->alloc;
+    kt_obj_t *old_table = set->table;
+    kt_obj_t *new_table = m_new(kt_obj_t, kt_map_size_for(old_alloc + 1));
+    set->alloc = kt_map_size_for(old_alloc + 1);
+    set->used = 0;
+    set->table = new_table;
+    for (size_t i = 0; i < old_alloc; ++i) {
+        if (old_table[i] != KT_OBJ_NULL && old_table[i] != KT_OBJ_SENTINEL) {
+            kt_set_lookup(set, old_table[i], KT_MAP_LOOKUP_ADD_IF_NOT_FOUND);
+        }
+    }
+    m_del(kt_obj_t, old_table, old_alloc);
+}
+
+} // namespace
+
+void kt_set_init(kt_set_t *set, size_t n) {
+    set->alloc = n;
+    set->used = 0;
+    set->table = n == 0 ? nullptr : m_new(kt_obj_t, n);
+}
+
+kt_obj_t kt_set_lookup(kt_set_t *set, kt_obj_t key, kt_map_lookup_kind_t kind) {
+    bool add = (kind & KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) != 0;
+    bool remove = (kind & KT_MAP_LOOKUP_REMOVE_IF_FOUND) != 0;
+    if (set->alloc == 0) {
+        if (!add) {
+            return KT_OBJ_NULL;
+        }
+        set_rehash(set);
+    }
+    size_t hash = (size_t)kt_obj_small_int_value(kt_obj_hash(key));
+    for (;;) {
+        size_t start = hash % set->alloc;
+        size_t pos = start;
+        kt_obj_t *avail = nullptr;
+        do {
+            kt_obj_t *slot = &set->table[pos];
+            if (*slot == KT_OBJ_NULL) {
+                if (!add) {
+                    return KT_OBJ_NULL;
+                }
+                *(avail != nullptr ? avail : slot) = key;
+                ++set->used;
+                return key;
+            }
+            if (*slot == KT_OBJ_SENTINEL) {
+                if (avail == nullptr) {
+                    avail = slot;
+                }
+            } else if (kt_obj_equal(*slot, key)) {
+                kt_obj_t found = *slot;
+                if (remove) {
+                    --set->used;
+                    *slot = vacated_marker(set->table[(pos + 1) % set->alloc]);
+                }
+                return found;
+            }
+            pos = (pos + 1) % set->alloc;
+        } while (pos != start);
+        if (!add) {
+            return KT_OBJ_NULL;
+        }
+        if (avail != nullptr) {
+            *avail = key;
+            ++set->used;
+            return key;
+        }
+        set_rehash(set);
+    }
+}
+
+kt_obj_t kt_set_remove_first(kt_set_t *set) {
+    for (size_t pos = 0; pos < set->alloc; ++pos) {
+        if (kt_set_slot_is_filled(set, pos)) {
+            kt_obj_t key = set->table[pos];
+            --set->used;
+            set->table[pos] = vacated_marker(set->table[(pos + 1) % set->alloc]);
+            return key;
+        }
+    }
+    return KT_OBJ_NULL;
+}
+
+void kt_set_clear(kt_set_t *set) {
+    m_del(kt_obj_t, set->table, set->alloc);
+    set->alloc = 0;
+    set->used = 0;
+    set->table = nullptr;
+}

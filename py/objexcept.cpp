@@ -1,0 +1,576 @@
+// Exception objects and classes, traceback records, and the raise functions.
+//
+// Building an exception never raises for lack of memory: it falls back to the preallocated
+// emergency objects, an empty argument tuple or an argument-less exception, so that an
+// out-of-memory condition can still be reported.
+
+#include "py/objexcept.h"
+
+#include <cstring>
+
+#include "py/gc.h"
+#include "py/misc.h"
+#include "py/objstr.h"
+#include "py/objtuple.h"
+#include "py/print.h"
+#include "py/state.h"
+
+constinit const kt_obj_traceback_t kt_const_empty_traceback_obj = {{&kt_type_traceback}, 0, 0, nullptr};
+
+namespace {
+
+void traceback_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
+    (void)kind;
+    kt_printf(print, "<%q object at %p>", (qstr)KT_QSTR_traceback, KT_OBJ_TO_PTR(self));
+}
+
+kt_obj_exception_t *exc_obj(kt_obj_t o) { return (kt_obj_exception_t *)KT_OBJ_TO_PTR(o); }
+
+kt_obj_traceback_t *empty_traceback() { return const_cast<kt_obj_traceback_t *>(&kt_const_empty_traceback_obj); }
+
+kt_obj_tuple_t *empty_tuple() { return const_cast<kt_obj_tuple_t *>(&kt_const_empty_tuple_obj); }
+
+bool type_derives_from(const kt_obj_type_t *t, const kt_obj_type_t *base) {
+    while (t != nullptr) {
+        if (t == base) {
+            return true;
+        }
+        t = KT_OBJ_TYPE_HAS_SLOT(t, parent) ? (const kt_obj_type_t *)KT_OBJ_TYPE_GET_SLOT(t, parent) : nullptr;
+    }
+    return false;
+}
+
+kt_obj_t none_if_null(kt_obj_t o) { return o == KT_OBJ_NULL ? kt_const_none : o; }
+
+// The exception record, or the emergency one with its history cleared.
+kt_obj_exception_t *alloc_exception(const kt_obj_type_t *type) {
+    kt_obj_exception_t *e = (kt_obj_exception_t *)m_malloc_maybe(sizeof(kt_obj_exception_t));
+    if (e == nullptr) {
+        e = &KT_STATE_VM(kt_emergency_exception_obj);
+        e->cause = KT_OBJ_NULL;
+        e->context = KT_OBJ_NULL;
+        e->suppress_context = false;
+        e->marked = false;
+    }
+    e->base.type = type;
+    e->traceback = empty_traceback();
+    return e;
+}
+
+// ---- Message text built without raising ----
+
+struct message_sink {
+    char *buf;
+    size_t alloc;
+    size_t len;
+    bool full; // growth failed once: the rest of the text is dropped
+};
+
+void message_print_strn(void *data, const char *str, size_t n) {
+    message_sink *s = (message_sink *)data;
+    if (s->buf == nullptr || s->full || n == 0) {
+        return;
+    }
+    if (s->len + n + 1 > s->alloc) {
+        size_t grown = s->alloc + n + 16;
+        char *p = (char *)m_realloc_maybe(s->buf, grown, true);
+        if (p != nullptr) {
+            s->buf = p;
+            s->alloc = grown;
+        }
+    }
+    size_t room = s->alloc - 1 - s->len;
+    size_t take = n;
+    if (take > room) {
+        take = room;
+        // Never split a UTF-8 sequence: back up to the start of the cut character.
+        while (take > 0 && ((uint8_t)str[take] & 0xc0) == 0x80) {
+            --take;
+        }
+        s->full = true;
+    }
+    std::memcpy(s->buf + s->len, str, take);
+    s->len += take;
+}
+
+kt_obj_t exception_with_message(const kt_obj_type_t *type, const compressed_string *fmt, va_list args) {
+    if (fmt == nullptr || gc_is_locked()) {
+        return kt_obj_new_exception(type);
+    }
+    kt_obj_str_t *str = (kt_obj_str_t *)m_malloc_maybe(sizeof(kt_obj_str_t));
+    if (str == nullptr) {
+        return kt_obj_new_exception(type);
+    }
+    str->base.type = &kt_type_str;
+    message_sink sink = {nullptr, 0, 0, false};
+    sink.alloc = decompress_length(fmt);
+    sink.buf = (char *)m_malloc_maybe_without_collect(sink.alloc);
+    if (sink.buf != nullptr) {
+        kt_print_t print = {&sink, message_print_strn};
+        kt_vcprintf(&print, fmt, args);
+        sink.buf[sink.len] = '\0';
+        str->data = (const uint8_t *)sink.buf;
+        str->len = sink.len;
+    } else {
+        str->data = (const uint8_t *)"";
+        str->len = 0;
+    }
+    str->hash = qstr_compute_hash((const char *)str->data, str->len);
+    kt_obj_t arg = KT_OBJ_FROM_PTR(str);
+    return kt_obj_exception_make_new(type, 1, 0, &arg);
+}
+
+void print_args_or_message(const kt_print_t *print, kt_obj_exception_t *e, kt_print_kind_t kind) {
+    size_t n = e->args->len;
+    if (n == 0) {
+        return;
+    }
+    if (e->base.type == &kt_type_OSError && n <= 2) {
+        char text[50];
+        const char *s = kt_common_errno_to_str(e->args->items[0], text, sizeof(text));
+        if (s != nullptr) {
+            kt_printf(print, "[Errno %d] %s", (int)kt_obj_small_int_value(e->args->items[0]), s);
+            if (n == 2) {
+                kt_print_str(print, ": ");
+                kt_obj_print_helper(print, e->args->items[1], PRINT_STR);
+            }
+            return;
+        }
+    }
+    if (n == 1) {
+        kt_obj_print_helper(print, e->args->items[0], PRINT_STR);
+    } else {
+        kt_obj_print_helper(print, KT_OBJ_FROM_PTR(e->args), kind);
+    }
+}
+
+kt_obj_t arg_or_none(const kt_obj_exception_t *e, size_t i) {
+    return e->args->len > i ? e->args->items[i] : kt_const_none;
+}
+
+kt_obj_t oserror_strerror(kt_obj_exception_t *e) {
+    size_t n = e->args->len;
+    if (n >= 2) {
+        return e->args->items[1];
+    }
+    if (n == 1) {
+        char text[50];
+        const char *s = kt_common_errno_to_str(e->args->items[0], text, sizeof(text));
+        if (s != nullptr) {
+            return kt_obj_new_str(s, std::strlen(s));
+        }
+    }
+    return kt_const_none;
+}
+
+void exception_store_attr(kt_obj_exception_t *e, qstr attr, kt_obj_t *dest) {
+    kt_obj_t value = dest[1];
+    if (attr == KT_QSTR___cause__ || attr == KT_QSTR___context__) {
+        kt_obj_t stored = KT_OBJ_NULL;
+        if (value != kt_const_none) {
+            if (!kt_obj_is_exception_instance(value)) {
+                kt_raise_TypeError_varg(KT_ERROR_TEXT("exception %s must be None or derive from %q"),
+                                        attr == KT_QSTR___cause__ ? "cause" : "context",
+                                        (qstr)KT_QSTR_BaseException);
+            }
+            stored = value;
+        }
+        if (attr == KT_QSTR___cause__) {
+            e->cause = stored;
+            e->suppress_context = true;
+        } else {
+            e->context = stored;
+        }
+    } else if (attr == KT_QSTR___suppress_context__) {
+        e->suppress_context = kt_obj_is_true(value);
+    } else if (attr == KT_QSTR___traceback__) {
+        if (value == kt_const_none) {
+            e->traceback = empty_traceback();
+        } else if (kt_obj_is_exact_type(value, &kt_type_traceback)) {
+            e->traceback = (kt_obj_traceback_t *)KT_OBJ_TO_PTR(value);
+        } else {
+            kt_raise_TypeError_varg(KT_ERROR_TEXT("%q must be a %q or %q, not %s"), (qstr)KT_QSTR___traceback__,
+                                    (qstr)KT_QSTR_traceback, (qstr)KT_QSTR_None, kt_obj_get_type_str(value));
+        }
+    } else {
+        return; // not settable here
+    }
+    dest[0] = KT_OBJ_NULL;
+}
+
+// Error numbers: their symbolic names, and descriptive texts for the common ones.
+struct errno_name {
+    uint8_t number;
+    qstr_short_t name;
+};
+constinit const errno_name errno_names[] = {
+    {1, KT_QSTR_EPERM},        {2, KT_QSTR_ENOENT},        {5, KT_QSTR_EIO},          {9, KT_QSTR_EBADF},
+    {11, KT_QSTR_EAGAIN},      {12, KT_QSTR_ENOMEM},       {13, KT_QSTR_EACCES},      {17, KT_QSTR_EEXIST},
+    {19, KT_QSTR_ENODEV},      {21, KT_QSTR_EISDIR},       {22, KT_QSTR_EINVAL},      {28, KT_QSTR_ENOSPC},
+    {30, KT_QSTR_EROFS},       {95, KT_QSTR_EOPNOTSUPP},   {104, KT_QSTR_ECONNRESET}, {105, KT_QSTR_ENOBUFS},
+    {111, KT_QSTR_ECONNREFUSED}, {112, KT_QSTR_EADDRINUSE}, {113, KT_QSTR_ECONNABORTED}, {116, KT_QSTR_ETIMEDOUT},
+    {118, KT_QSTR_EHOSTUNREACH}, {119, KT_QSTR_EINPROGRESS}, {120, KT_QSTR_EALREADY}, {128, KT_QSTR_ENOTCONN},
+};
+
+struct errno_text {
+    uint8_t number;
+    const compressed_string *text;
+};
+constinit const errno_text errno_texts[] = {
+    {1, KT_ERROR_TEXT("Operation not permitted")},
+    {2, KT_ERROR_TEXT("No such file or directory")},
+    {5, KT_ERROR_TEXT("Input/output error")},
+    {13, KT_ERROR_TEXT("Permission denied")},
+    {17, KT_ERROR_TEXT("File exists")},
+    {19, KT_ERROR_TEXT("No such device")},
+    {22, KT_ERROR_TEXT("Invalid argument")},
+    {28, KT_ERROR_TEXT("No space left on device")},
+    {30, KT_ERROR_TEXT("Read-only file system")},
+};
+
+} // namespace
+
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_traceback, KT_QSTR_traceback, KT_TYPE_FLAG_NONE, print, traceback_print);
+
+// ---- The class tree ----
+
+#define KT_DEFINE_EXCEPTION_BASE(name)                                                                            \
+    KT_DEFINE_CONST_OBJ_TYPE(kt_type_##name, KT_QSTR_##name, KT_TYPE_FLAG_NONE, make_new,                          \
+                             kt_obj_exception_make_new, print, kt_obj_exception_print, attr, kt_obj_exception_attr)
+#define KT_DEFINE_EXCEPTION(name, base)                                                                           \
+    KT_DEFINE_CONST_OBJ_TYPE(kt_type_##name, KT_QSTR_##name, KT_TYPE_FLAG_NONE, make_new,                          \
+                             kt_obj_exception_make_new, print, kt_obj_exception_print, attr, kt_obj_exception_attr, \
+                             parent, &kt_type_##base)
+
+KT_DEFINE_EXCEPTION_BASE(BaseException);
+KT_DEFINE_EXCEPTION(Exception, BaseException);
+KT_DEFINE_EXCEPTION(GeneratorExit, BaseException);
+KT_DEFINE_EXCEPTION(KeyboardInterrupt, BaseException);
+KT_DEFINE_EXCEPTION(ReloadException, BaseException);
+KT_DEFINE_EXCEPTION(SystemExit, BaseException);
+KT_DEFINE_EXCEPTION(ArithmeticError, Exception);
+KT_DEFINE_EXCEPTION(OverflowError, ArithmeticError);
+KT_DEFINE_EXCEPTION(ZeroDivisionError, ArithmeticError);
+KT_DEFINE_EXCEPTION(AssertionError, Exception);
+KT_DEFINE_EXCEPTION(AttributeError, Exception);
+KT_DEFINE_EXCEPTION(EOFError, Exception);
+KT_DEFINE_EXCEPTION(ImportError, Exception);
+KT_DEFINE_EXCEPTION(SyntaxError, Exception);
+KT_DEFINE_EXCEPTION(IndentationError, SyntaxError);
+KT_DEFINE_EXCEPTION(Warning, Exception);
+KT_DEFINE_EXCEPTION(FutureWarning, Warning);
+KT_DEFINE_EXCEPTION(LookupError, Exception);
+KT_DEFINE_EXCEPTION(IndexError, LookupError);
+KT_DEFINE_EXCEPTION(KeyError, LookupError);
+KT_DEFINE_EXCEPTION(MemoryError, Exception);
+KT_DEFINE_EXCEPTION(NameError, Exception);
+KT_DEFINE_EXCEPTION(OSError, Exception);
+KT_DEFINE_EXCEPTION(ConnectionError, OSError);
+KT_DEFINE_EXCEPTION(BrokenPipeError, ConnectionError);
+KT_DEFINE_EXCEPTION(TimeoutError, OSError);
+KT_DEFINE_EXCEPTION(RuntimeError, Exception);
+KT_DEFINE_EXCEPTION(NotImplementedError, RuntimeError);
+KT_DEFINE_EXCEPTION(StopAsyncIteration, Exception);
+KT_DEFINE_EXCEPTION(StopIteration, Exception);
+KT_DEFINE_EXCEPTION(TypeError, Exception);
+KT_DEFINE_EXCEPTION(ValueError, Exception);
+KT_DEFINE_EXCEPTION(UnicodeError, ValueError);
+
+// ---- Construction ----
+
+kt_obj_t kt_obj_exception_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    if (n_kw != 0) {
+        kt_raise_TypeError(KT_ERROR_TEXT("function doesn't take keyword arguments"));
+    }
+    if (n_args > 0xffff) {
+        kt_raise_TypeError(KT_ERROR_TEXT("function takes too many arguments"));
+    }
+    kt_obj_exception_t *e = alloc_exception(type);
+    e->args = empty_tuple();
+    if (n_args != 0) {
+        kt_obj_tuple_t *t = kt_obj_new_tuple_maybe(n_args, args);
+        if (t != nullptr) {
+            e->args = t;
+        }
+    }
+    return KT_OBJ_FROM_PTR(e);
+}
+
+kt_obj_t kt_obj_new_exception(const kt_obj_type_t *type) { return kt_obj_exception_make_new(type, 0, 0, nullptr); }
+
+kt_obj_t kt_obj_new_exception_args(const kt_obj_type_t *type, size_t n_args, const kt_obj_t *args) {
+    return kt_obj_exception_make_new(type, n_args, 0, args);
+}
+
+kt_obj_t kt_obj_new_exception_arg1(const kt_obj_type_t *type, kt_obj_t arg) {
+    return kt_obj_exception_make_new(type, 1, 0, &arg);
+}
+
+kt_obj_t kt_obj_new_exception_msg_vlist(const kt_obj_type_t *type, const compressed_string *fmt, va_list args) {
+    return exception_with_message(type, fmt, args);
+}
+
+kt_obj_t kt_obj_new_exception_msg_varg(const kt_obj_type_t *type, const compressed_string *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    kt_obj_t e = exception_with_message(type, fmt, ap);
+    va_end(ap);
+    return e;
+}
+
+kt_obj_t kt_obj_new_exception_msg(const kt_obj_type_t *type, const compressed_string *msg) {
+    // A message is formatted, so a '%' in it must stand for itself: pass it as the one argument.
+    return kt_obj_new_exception_msg_varg(type, KT_ERROR_TEXT("%S"), msg);
+}
+
+// ---- Raising ----
+
+void kt_raise_msg(const kt_obj_type_t *type, const compressed_string *msg) {
+    if (msg == nullptr) {
+        nlr_raise(kt_obj_new_exception(type));
+    }
+    nlr_raise(kt_obj_new_exception_msg(type, msg));
+}
+
+void kt_raise_msg_vlist(const kt_obj_type_t *type, const compressed_string *fmt, va_list args) {
+    nlr_raise(kt_obj_new_exception_msg_vlist(type, fmt, args));
+}
+
+void kt_raise_msg_varg(const kt_obj_type_t *type, const compressed_string *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    kt_raise_msg_vlist(type, fmt, ap);
+}
+
+void kt_raise_msg_str(const kt_obj_type_t *type, const char *text) {
+    if (text == nullptr) {
+        nlr_raise(kt_obj_new_exception(type));
+    }
+    nlr_raise(kt_obj_new_exception_msg_varg(type, KT_ERROR_TEXT("%s"), text));
+}
+
+void kt_raise_ValueError(const compressed_string *msg) { kt_raise_msg(&kt_type_ValueError, msg); }
+void kt_raise_TypeError(const compressed_string *msg) { kt_raise_msg(&kt_type_TypeError, msg); }
+void kt_raise_AttributeError(const compressed_string *msg) { kt_raise_msg(&kt_type_AttributeError, msg); }
+void kt_raise_RuntimeError(const compressed_string *msg) { kt_raise_msg(&kt_type_RuntimeError, msg); }
+void kt_raise_IndexError(const compressed_string *msg) { kt_raise_msg(&kt_type_IndexError, msg); }
+void kt_raise_NotImplementedError(const compressed_string *msg) { kt_raise_msg(&kt_type_NotImplementedError, msg); }
+void kt_raise_OSError_msg(const compressed_string *msg) { kt_raise_msg(&kt_type_OSError, msg); }
+
+#define KT_DEFINE_RAISE_VARG(name, type)                    \
+    void kt_raise_##name##_varg(const compressed_string *fmt, ...) { \
+        va_list ap;                                          \
+        va_start(ap, fmt);                                   \
+        kt_raise_msg_vlist(&kt_type_##type, fmt, ap);        \
+    }
+KT_DEFINE_RAISE_VARG(ValueError, ValueError)
+KT_DEFINE_RAISE_VARG(TypeError, TypeError)
+KT_DEFINE_RAISE_VARG(RuntimeError, RuntimeError)
+KT_DEFINE_RAISE_VARG(IndexError, IndexError)
+KT_DEFINE_RAISE_VARG(NotImplementedError, NotImplementedError)
+
+void kt_raise_type_arg(const kt_obj_type_t *type, kt_obj_t arg) { nlr_raise(kt_obj_new_exception_arg1(type, arg)); }
+
+void kt_raise_OSError(int errno_) { kt_raise_type_arg(&kt_type_OSError, kt_obj_new_small_int(errno_)); }
+
+void kt_raise_OSError_errno_str(int errno_, kt_obj_t text) {
+    kt_obj_t args[2] = {kt_obj_new_small_int(errno_), text};
+    nlr_raise(kt_obj_new_exception_args(&kt_type_OSError, 2, args));
+}
+
+void kt_raise_StopIteration(kt_obj_t value) {
+    if (value == KT_OBJ_NULL) {
+        nlr_raise(kt_obj_new_exception(&kt_type_StopIteration));
+    }
+    kt_raise_type_arg(&kt_type_StopIteration, value);
+}
+
+void kt_raise_ZeroDivisionError() { kt_raise_msg(&kt_type_ZeroDivisionError, KT_ERROR_TEXT("division by zero")); }
+
+void kt_raise_TypeError_int_conversion(kt_obj_t obj) {
+    kt_raise_TypeError_varg(KT_ERROR_TEXT("'%s' object cannot be interpreted as an integer"),
+                            kt_obj_get_type_str(obj));
+}
+
+void kt_raise_recursion_depth() {
+    kt_raise_msg(&kt_type_RuntimeError, KT_ERROR_TEXT("maximum recursion depth exceeded"));
+}
+
+// ---- Slots ----
+
+void kt_obj_exception_print(const kt_print_t *print, kt_obj_t o, kt_print_kind_t kind) {
+    kt_obj_exception_t *e = kt_obj_exception_get_native(o);
+    bool subclass_printed_name = (kind & PRINT_EXC_SUBCLASS) != 0;
+    kind = (kt_print_kind_t)(kind & ~PRINT_EXC_SUBCLASS);
+    if (!subclass_printed_name && (kind == PRINT_REPR || kind == PRINT_EXC)) {
+        kt_printf(print, "%q", (qstr)e->base.type->name);
+    }
+    if (kind == PRINT_EXC) {
+        kt_print_str(print, ": ");
+    }
+    if (kind == PRINT_STR || kind == PRINT_EXC) {
+        print_args_or_message(print, e, kind);
+    } else {
+        kt_obj_print_helper(print, KT_OBJ_FROM_PTR(e->args), kind);
+    }
+}
+
+void kt_obj_exception_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
+    kt_obj_exception_t *e = kt_obj_exception_get_native(self);
+    if (dest[0] != KT_OBJ_NULL) {
+        if (dest[0] == KT_OBJ_SENTINEL && dest[1] != KT_OBJ_NULL) {
+            exception_store_attr(e, attr, dest);
+        }
+        return;
+    }
+    bool is_os_error = type_derives_from(e->base.type, &kt_type_OSError);
+    if (attr == KT_QSTR_args) {
+        dest[0] = KT_OBJ_FROM_PTR(e->args);
+    } else if (attr == KT_QSTR_value && e->base.type == &kt_type_StopIteration) {
+        dest[0] = arg_or_none(e, 0);
+    } else if (attr == KT_QSTR___cause__) {
+        dest[0] = none_if_null(e->cause);
+    } else if (attr == KT_QSTR___context__) {
+        dest[0] = none_if_null(e->context);
+    } else if (attr == KT_QSTR___suppress_context__) {
+        dest[0] = kt_obj_new_bool(e->suppress_context);
+    } else if (attr == KT_QSTR___traceback__) {
+        dest[0] = e->traceback == nullptr ? kt_const_none : KT_OBJ_FROM_PTR(e->traceback);
+    } else if (is_os_error && attr == KT_QSTR_errno) {
+        dest[0] = arg_or_none(e, 0);
+    } else if (is_os_error && attr == KT_QSTR_strerror) {
+        dest[0] = oserror_strerror(e);
+    } else if (is_os_error && attr == KT_QSTR_filename) {
+        dest[0] = e->args->len >= 3 ? e->args->items[2] : kt_const_none;
+    } else if (is_os_error && attr == KT_QSTR_filename2) {
+        dest[0] = e->args->len >= 5 ? e->args->items[4] : kt_const_none;
+    }
+}
+
+// ---- Queries and accessors ----
+
+bool kt_obj_is_native_exception_instance(kt_obj_t o) {
+    const kt_obj_type_t *t = kt_obj_get_type(o);
+    return KT_OBJ_TYPE_HAS_SLOT(t, make_new) && KT_OBJ_TYPE_GET_SLOT(t, make_new) == kt_obj_exception_make_new;
+}
+
+bool kt_obj_is_exception_type(kt_obj_t o) {
+    if (!kt_obj_is_exact_type(o, &kt_type_type)) {
+        return false;
+    }
+    const kt_obj_type_t *t = (const kt_obj_type_t *)KT_OBJ_TO_PTR(o);
+    return KT_OBJ_TYPE_HAS_SLOT(t, make_new) && KT_OBJ_TYPE_GET_SLOT(t, make_new) == kt_obj_exception_make_new;
+}
+
+bool kt_obj_is_exception_instance(kt_obj_t o) { return kt_obj_is_obj(o) && kt_obj_is_native_exception_instance(o); }
+
+kt_obj_exception_t *kt_obj_exception_get_native(kt_obj_t o) { return exc_obj(o); }
+
+kt_obj_t kt_obj_exception_get_value(kt_obj_t exc) { return arg_or_none(kt_obj_exception_get_native(exc), 0); }
+
+bool kt_obj_type_is_subclass_fast(const kt_obj_type_t *sub, const kt_obj_type_t *type) {
+    return type_derives_from(sub, type);
+}
+
+bool kt_obj_exception_match(kt_obj_t exc, const kt_obj_type_t *type) {
+    const kt_obj_type_t *t =
+        kt_obj_is_exception_type(exc) ? (const kt_obj_type_t *)KT_OBJ_TO_PTR(exc) : kt_obj_get_type(exc);
+    return type_derives_from(t, type);
+}
+
+void kt_obj_exception_add_traceback(kt_obj_t exc, qstr file, size_t line, qstr block) {
+    kt_obj_exception_t *e = kt_obj_exception_get_native(exc);
+    if (e->traceback == nullptr || e->traceback == &kt_const_empty_traceback_obj) {
+        kt_obj_traceback_t *tb = (kt_obj_traceback_t *)m_malloc_maybe(sizeof(kt_obj_traceback_t));
+        if (tb == nullptr) {
+            tb = &KT_STATE_VM(kt_emergency_traceback_obj);
+        }
+        *tb = kt_const_empty_traceback_obj;
+        e->traceback = tb;
+    }
+    kt_obj_traceback_t *tb = e->traceback;
+    if (tb->data == nullptr) {
+        tb->data = (size_t *)m_malloc_maybe(3 * sizeof(size_t));
+        if (tb->data == nullptr) {
+            return;
+        }
+        tb->alloc = 3;
+        tb->len = 0;
+    } else if ((size_t)tb->len + 2 >= tb->alloc) {
+        if (tb->alloc > 0xffff - 3) {
+            return; // the record is full
+        }
+        size_t *grown = (size_t *)m_realloc_maybe(tb->data, (tb->alloc + 3) * sizeof(size_t), true);
+        if (grown == nullptr) {
+            return;
+        }
+        tb->data = grown;
+        tb->alloc = (uint16_t)(tb->alloc + 3);
+    }
+    size_t *entry = tb->data + tb->len;
+    entry[0] = file;
+    entry[1] = line;
+    entry[2] = block;
+    tb->len = (uint16_t)(tb->len + 3);
+}
+
+void kt_obj_exception_get_traceback(kt_obj_t exc, size_t *n, size_t **values) {
+    kt_obj_exception_t *e = kt_obj_exception_get_native(exc);
+    if (e->traceback == nullptr) {
+        *n = 0;
+        *values = nullptr;
+        return;
+    }
+    *n = e->traceback->len;
+    *values = e->traceback->data;
+}
+
+void kt_obj_exception_clear_traceback(kt_obj_t exc) {
+    kt_obj_exception_t *e = kt_obj_exception_get_native(exc);
+    e->traceback = empty_traceback();
+    e->cause = KT_OBJ_NULL;
+    e->context = KT_OBJ_NULL;
+    e->suppress_context = false;
+    e->marked = false;
+}
+
+void kt_obj_exception_initialize0(kt_obj_exception_t *exc, const kt_obj_type_t *type) {
+    exc->base.type = type;
+    exc->args = empty_tuple();
+    kt_obj_exception_clear_traceback(KT_OBJ_FROM_PTR(exc));
+}
+
+void kt_exceptions_init() {
+    kt_obj_exception_initialize0(&KT_STATE_VM(kt_kbd_exception), &kt_type_KeyboardInterrupt);
+    kt_obj_exception_initialize0(&KT_STATE_VM(kt_reload_exception), &kt_type_ReloadException);
+    // The emergency objects must not carry history from an earlier interpreter instance.
+    kt_obj_exception_initialize0(&KT_STATE_VM(kt_emergency_exception_obj), &kt_type_MemoryError);
+    KT_STATE_VM(kt_emergency_traceback_obj) = kt_const_empty_traceback_obj;
+}
+
+const char *kt_common_errno_to_str(kt_obj_t errno_obj, char *buf, size_t len) {
+    if (!kt_obj_is_small_int(errno_obj)) {
+        return nullptr;
+    }
+    kt_int_t number = kt_obj_small_int_value(errno_obj);
+    for (const errno_text &t : errno_texts) {
+        if (t.number == number && decompress_length(t.text) <= len) {
+            return decompress(t.text, buf);
+        }
+    }
+    qstr name = kt_errno_to_str(errno_obj);
+    return name != 0 ? qstr_str(name) : nullptr;
+}
+
+qstr kt_errno_to_str(kt_obj_t errno_obj) {
+    if (!kt_obj_is_small_int(errno_obj)) {
+        return 0;
+    }
+    kt_int_t number = kt_obj_small_int_value(errno_obj);
+    for (const errno_name &e : errno_names) {
+        if (e.number == number) {
+            return e.name;
+        }
+    }
+    return 0;
+}

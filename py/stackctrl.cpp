@@ -1,0 +1,25 @@
+// The machine-stack guard.
+
+#include "py/stackctrl.h"
+
+#include "py/objexcept.h"
+#include "py/state.h"
+
+void kt_stack_ctrl_init() {
+    volatile int stack_dummy;
+    KT_STATE_THREAD(stack_top) = (char *)&stack_dummy;
+}
+
+void kt_stack_set_top(void *top) { KT_STATE_THREAD(stack_top) = (char *)top; }
+void kt_stack_set_limit(size_t limit) { KT_STATE_THREAD(stack_limit) = limit; }
+
+size_t kt_stack_usage() {
+    volatile int stack_dummy;
+    return (size_t)(KT_STATE_THREAD(stack_top) - (char *)&stack_dummy);
+}
+
+void kt_cstack_check() {
+    if (kt_stack_usage() >= KT_STATE_THREAD(stack_limit)) {
+        kt_raise_recursion_depth();
+    }
+}

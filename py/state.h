@@ -1,0 +1,86 @@
+// The one record of mutable interpreter state, in three parts: thread, vm and mem.
+#pragma once
+
+#include "py/gc.h"
+#include "py/nlr.h"
+#include "py/obj.h"
+#include "py/objdict.h"
+#include "py/objexcept.h"
+#include "py/objlist.h"
+
+typedef enum {
+    WARNINGS_DEFAULT = 0,
+    WARNINGS_ERROR = 1,
+    WARNINGS_IGNORE = 2,
+    WARNINGS_ALWAYS = 3,
+    WARNINGS_MODULE = 4,
+    WARNINGS_ONCE = 5,
+} kt_warnings_action_t;
+
+struct kt_state_thread_t {
+    char *stack_top;
+    size_t stack_limit;
+    uint8_t *pystack_start;
+    uint8_t *pystack_end;
+    uint8_t *pystack_cur;
+    uint16_t gc_lock_depth;
+    // The collector scans from here ...
+    kt_obj_dict_t *dict_locals;
+    kt_obj_dict_t *dict_globals;
+    nlr_buf_t *nlr_top;
+    nlr_jump_callback_node_t *nlr_jump_callback_top;
+    volatile kt_obj_t kt_pending_exception; // set from interrupt context
+    kt_obj_t stop_iteration_arg;
+    kt_warnings_action_t warnings_action;
+};
+
+struct kt_state_vm_t {
+    const qstr_pool_t *last_pool;
+    kt_obj_traceback_t kt_emergency_traceback_obj;
+    kt_obj_exception_t kt_emergency_exception_obj;
+    kt_obj_exception_t kt_kbd_exception;
+    kt_obj_exception_t kt_reload_exception;
+    kt_obj_dict_t kt_loaded_modules_dict;
+    kt_obj_dict_t dict_main;
+    kt_obj_dict_t *kt_module_builtins_override_dict;
+    const char *cwd_path;
+    const char *readline_hist[8];
+    kt_obj_list_t kt_sys_argv_obj;
+    kt_obj_t sys_mutable[1];
+    void *vfs_cur;
+    void *vfs_mount_table;
+    char *qstr_last_chunk;
+    size_t qstr_last_alloc;
+    size_t qstr_last_used;
+    // ... to here.
+    size_t kt_optimise_value;
+    uint8_t map_lookup_cache[128];
+};
+
+struct kt_state_mem_t {
+    kt_state_mem_area_t area;
+    uint8_t *area_pool_min;
+    uint8_t *area_pool_max;
+    int gc_stack_overflow;
+    size_t gc_block_stack[KT_GC_STACK_SIZE];
+    kt_state_mem_area_t *gc_area_stack[KT_GC_STACK_SIZE];
+    uint16_t gc_auto_collect_enabled;
+    kt_state_mem_area_t *gc_last_free_area;
+};
+
+struct kt_state_ctx_t {
+    kt_state_thread_t thread;
+    kt_state_vm_t vm;
+    kt_state_mem_t mem;
+};
+
+extern kt_state_ctx_t kt_state_ctx;
+
+#define KT_STATE_THREAD(x) (kt_state_ctx.thread.x)
+#define KT_STATE_VM(x) (kt_state_ctx.vm.x)
+#define KT_STATE_MEM(x) (kt_state_ctx.mem.x)
+#define KT_STATE_PORT KT_STATE_VM
+
+// The words the collector treats as roots in the state record.
+#define KT_STATE_ROOTS_START (&kt_state_ctx.thread.dict_locals)
+#define KT_STATE_ROOTS_END (&kt_state_ctx.vm.qstr_last_used + 1)
