@@ -9,6 +9,7 @@
 #include "ports/zephyr/supervisor/port_heap.h"
 #include "py/gc.h"
 #include "py/misc.h"
+#include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/pystack.h"
 #include "py/stackctrl.h"
@@ -304,4 +305,43 @@ TEST_F(Gc, PystackAndStackGuardRaiseRuntimeError) {
     exc = kt_test_catch([] { kt_cstack_check(); });
     kt_stack_set_limit(saved);
     EXPECT_EQ(kt_obj_get_type(exc), &kt_type_RuntimeError);
+}
+
+namespace {
+
+int finaliser_calls = 0;
+
+kt_obj_t raising_del_call(kt_obj_t fun, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    (void)fun;
+    (void)n_kw;
+    (void)args;
+    ++finaliser_calls;
+    EXPECT_EQ(n_args, 1u);
+    EXPECT_EQ(gc_alloc(16, 0), nullptr); // no allocation inside a finaliser
+    kt_raise_msg(&kt_type_ValueError, KT_ERROR_TEXT("del failed"));
+}
+
+KT_DEFINE_CONST_OBJ_TYPE(raising_del_type, KT_QSTR_function, KT_TYPE_FLAG_NONE, call, raising_del_call);
+constinit const kt_obj_base_t raising_del_obj = {&raising_del_type};
+constinit const kt_rom_map_elem_t finalised_locals_table[] = {
+    {KT_ROM_QSTR(KT_QSTR___del__), KT_ROM_PTR(&raising_del_obj)},
+};
+KT_DEFINE_CONST_DICT(finalised_locals, finalised_locals_table);
+KT_DEFINE_CONST_OBJ_TYPE(finalised_type, KT_QSTR_object, KT_TYPE_FLAG_NONE, locals_dict, &finalised_locals);
+
+} // namespace
+
+TEST_F(Gc, AFinaliserThatRaisesIsReportedAndTheObjectFreed) {
+    finaliser_calls = 0;
+    kt_obj_base_t *a = (kt_obj_base_t *)kt_obj_malloc_with_finaliser_helper(16, &finalised_type);
+    kt_obj_base_t *b = (kt_obj_base_t *)kt_obj_malloc_with_finaliser_helper(16, &finalised_type);
+    std::vector<void *> roots = {b};
+    collect_with_roots(roots);
+    EXPECT_EQ(finaliser_calls, 1);
+    EXPECT_FALSE(is_live(a));
+    EXPECT_TRUE(is_live(b));
+    // Raised while the heap is locked, so it comes without its message.
+    EXPECT_EQ(kt_test_take_console_output(), "ValueError: \r\n");
+    gc_sweep_all(); // teardown runs the remaining finaliser
+    EXPECT_EQ(finaliser_calls, 2);
 }
