@@ -1,7 +1,19 @@
 # The numeric and message kernels: pure code below the object model (target ketch_leaf).
 add_library(ketch_leaf STATIC
   ${CMAKE_CURRENT_LIST_DIR}/compressed.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mpz.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/mpz.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/formatfloat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parsefloat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parsenumbase.cpp)
+
+# Powers of five as pairs of floats, for decimal scaling rounded once.
+set(kt_powers_of_five_header ${CMAKE_BINARY_DIR}/genhdr/powers_of_five.generated.h)
+add_custom_command(
+  OUTPUT ${kt_powers_of_five_header}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/gen_powers_of_five.py ${kt_powers_of_five_header}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_powers_of_five.py
+  VERBATIM)
+target_sources(ketch_leaf PRIVATE ${kt_powers_of_five_header})
 
 # Messages: the marked texts of these areas are compressed at build time. The command scans on
 # every change to a source file but rewrites its outputs only when a message changed.
