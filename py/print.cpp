@@ -103,16 +103,16 @@ int format_float_text(char *buf, size_t size, char fmt, int prec, kt_float_t f, 
 #if KT_HAVE_FORMAT_FLOAT
     return kt_format_float(buf, size, fmt, prec, f, sign);
 #else
-    char spec[8] = "%";
+    char conversion[8] = "%";
     size_t k = 1;
     if (sign) {
-        spec[k++] = sign;
+        conversion[k++] = sign;
     }
-    spec[k++] = '.';
-    spec[k++] = '*';
-    spec[k++] = fmt;
-    spec[k] = '\0';
-    return std::snprintf(buf, size, spec, prec < 0 ? 6 : (prec > 20 ? 20 : prec), (double)f);
+    conversion[k++] = '.';
+    conversion[k++] = '*';
+    conversion[k++] = fmt;
+    conversion[k] = '\0';
+    return std::snprintf(buf, size, conversion, prec < 0 ? 6 : (prec > 20 ? 20 : prec), (double)f);
 #endif
 }
 
