@@ -129,6 +129,28 @@ TEST_F(Vol, ListingSkipsDotsAndLabelAndFindMatches) {
     EXPECT_EQ(f_opendir(fs(), &d, "sub/one.txt"), FR_NO_PATH);
 }
 
+TEST_F(Vol, DirectoriesGrowAcrossClustersAndReuseFreedEntries) {
+    for (BYTE fmt : {BYTE(FM_FAT | FM_SFD), BYTE(FM_FAT32 | FM_SFD)}) {
+        make((fmt & FM_FAT32) ? 70000 : 16312, fmt);
+        for (const char *dir : {"/sub", "/"}) {
+            if (fmt != FM_FAT32 && !strcmp(dir, "/")) continue;  // a fixed root cannot grow
+            std::string base = strcmp(dir, "/") ? std::string(dir) + "/" : "/";
+            if (strcmp(dir, "/")) {
+                ASSERT_EQ(f_mkdir(fs(), dir), FR_OK);
+            }
+            for (int i = 0; i < 300; i++)
+                ASSERT_EQ(write_file(fs(), base + "a rather long file name number " + std::to_string(i), std::to_string(i)), FR_OK) << i;
+            for (int i = 0; i < 300; i += 2) ASSERT_EQ(f_unlink(fs(), (base + "A RATHER LONG FILE NAME NUMBER " + std::to_string(i)).c_str()), FR_OK);
+            for (int i = 0; i < 100; i++) ASSERT_EQ(write_file(fs(), base + "again " + std::to_string(i), "a"), FR_OK);
+            Tree t;
+            ASSERT_EQ(list_tree(fs(), dir, &t), FR_OK);
+            EXPECT_EQ(t.size(), 250u);
+            EXPECT_EQ(t[base + "a rather long file name number 299"], "299");
+        }
+        expect_fsck_clean();
+    }
+}
+
 TEST_F(Vol, OpenModes) {
     FIL f;
     EXPECT_EQ(f_open(fs(), &f, "missing", FA_READ), FR_NO_FILE);
@@ -238,7 +260,7 @@ TEST_F(Vol, DiskFullIsAShortWriteOnASoundVolume) {
 
 TEST_F(Vol, FullRootDirectoryRefusesNewEntries) {
     make(2048, FM_FAT | FM_SFD, 16);
-    for (int i = 0; i < 14; i++) ASSERT_EQ(write_file(fs(), "F" + std::to_string(i), ""), FR_OK);
+    for (int i = 0; i < 14; i++) ASSERT_EQ(write_file(fs(), std::to_string(i).insert(0, 1, 'F'), ""), FR_OK);
     EXPECT_EQ(write_file(fs(), "a long name.txt", ""), FR_DENIED) << "needs three entries, two are left";
     ASSERT_EQ(write_file(fs(), "F14", ""), FR_OK);
     ASSERT_EQ(f_mkdir(fs(), "D15"), FR_OK);
@@ -281,7 +303,7 @@ TEST_F(Vol, WriteProtectionIsCheckedOnEveryChange) {
 
 TEST_F(Vol, LabelLivesInTheRootAndTheBootSector) {
     for (BYTE fmt : {BYTE(FM_FAT | FM_SFD), BYTE(FM_FAT32 | FM_SFD)}) {
-        make(fmt == FM_FAT ? 16312 : 70000, fmt);
+        make((fmt & FM_FAT32) ? 70000 : 16312, fmt);
         ASSERT_EQ(write_file(fs(), "file", ""), FR_OK);
         ASSERT_EQ(f_setlabel(fs(), "Lodestone"), FR_OK);
         char label[34];

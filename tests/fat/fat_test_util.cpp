@@ -81,7 +81,7 @@ FRESULT list_tree(FATFS *fs, const std::string &dir, Tree *out) {
         if ((res = f_readdir(&d, &fno)) != FR_OK || !fno.fname[0]) break;
         std::string p = (dir == "/" ? "" : dir) + "/" + fno.fname;
         if (fno.fattrib & AM_DIR) {
-            (*out)[p + "/"] = "/";
+            (*out).emplace(p + '/', std::string(1, '/'));
             subdirs.push_back(p);
         } else {
             std::string content;
