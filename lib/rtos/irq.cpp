@@ -89,6 +89,14 @@ void k_sched_unlock(void) {
 
 bool k_is_in_isr(void) { return isr_depth > 0; }
 
+bool sim_irq_held(void) {
+    k_thread *self = kernel_current();
+    pthread_mutex_lock(&cpu_mutex);
+    bool held = cpu_owner == self;
+    pthread_mutex_unlock(&cpu_mutex);
+    return held;
+}
+
 void isr_enter(k_thread *self) {
     cpu_acquire(self);
     ++isr_depth;

@@ -14,6 +14,9 @@ void k_sched_lock(void);
 void k_sched_unlock(void);
 bool k_is_in_isr(void);
 
+// Simulation: the calling thread holds the mask (or is an interrupt handler).
+bool sim_irq_held(void);
+
 // Simulation: runs handler(arg) in interrupt context on the calling host thread, as soon as
 // interrupts are not masked. Simulated devices raise their interrupts through it.
 void sim_isr_run(void (*handler)(void *arg), void *arg);

@@ -3,8 +3,9 @@
 
 #include "lib/rtos/printk.h"
 
+#include "lib/rtos/sim_host.h"
+
 #include <pthread.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -14,17 +15,6 @@ namespace {
 
 std::atomic<int> log_fd{-1};
 pthread_mutex_t write_mutex = PTHREAD_MUTEX_INITIALIZER;
-
-void write_all(int fd, const char *text, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, text, length);
-        if (n <= 0) {
-            return; // a diagnostic that cannot be written is dropped
-        }
-        text += n;
-        length -= (size_t)n;
-    }
-}
 
 } // namespace
 
@@ -50,7 +40,7 @@ void vprintk(const char *fmt, va_list args) {
     va_end(again);
     if (length > 0) {
         pthread_mutex_lock(&write_mutex);
-        write_all(fd, text, (size_t)length);
+        sim_write_all(fd, text, (size_t)length);
         pthread_mutex_unlock(&write_mutex);
     }
     if (text != small) {

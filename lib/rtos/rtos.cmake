@@ -16,6 +16,7 @@ add_library(lodestone_rtos STATIC
   ${CMAKE_CURRENT_LIST_DIR}/reboot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/timer.cpp)

@@ -8,6 +8,7 @@
 #include "lib/rtos/irq.h"
 #include "lib/rtos/kernel_private.h"
 #include "lib/rtos/os_errno.h"
+#include "lib/rtos/sim_host.h"
 #include "lib/rtos/uptime.h"
 
 namespace {
@@ -169,12 +170,7 @@ void clock_thread_ensure_started(void) {
         return;
     }
     clock_thread_started = true;
-    pthread_t thread;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_create(&thread, &attr, clock_thread_main, nullptr);
-    pthread_attr_destroy(&attr);
+    sim_start_host_thread(clock_thread_main, nullptr);
 }
 
 int sim_clock_configure(sim_clock_mode_t new_mode, k_ticks_t start) {
