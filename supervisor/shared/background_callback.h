@@ -15,8 +15,10 @@ typedef struct background_callback {
 void background_callback_add(background_callback_t *cb, background_callback_fun fun, void *data);
 // Queue the record with its current fun and data.
 void background_callback_add_core(background_callback_t *cb);
-// Run everything queued; returns at once when the queue is empty.
+// Run everything queued; returns at once when the queue is empty. Callbacks must not raise.
 void background_callback_run_all(void);
+// Something is queued.
+bool background_callback_pending(void);
 // Nestable suspension of run_all.
 void background_callback_prevent(void);
 void background_callback_allow(void);
