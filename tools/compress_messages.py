@@ -36,6 +36,8 @@ ESCAPE_BITS = 11
 WORD_FIRST = 128
 MAX_WORDS = 98
 MIN_WORD, MAX_WORD = 2, 11
+# Estimated code lengths when choosing words: a character, a word.
+CHAR_BITS, WORD_BITS = 4.5, 8.0
 # The previous byte's class selects the table: start or space; lower case; upper case; digit;
 # other; '%'; a byte of a multi-byte character.
 CLASS_MAP = (0, 1, 1, 2, 2, 2, 1)
@@ -248,7 +250,7 @@ def choose_words(messages, escapes):
             counts[s] += k
 
     def gain(s):
-        return counts[s] * (len(s) * 5.0 - 8.0) - 8 * len(s)
+        return counts[s] * (len(s) * CHAR_BITS - WORD_BITS) - 8 * len(s)
 
     # Counts only fall as words are taken, so a stale heap entry is simply re-queued.
     heap = [(-gain(s), s) for s in counts]
