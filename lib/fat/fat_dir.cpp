@@ -419,7 +419,8 @@ FRESULT f_findnext(DIR *dp, FILINFO *fno) {
     for (;;) {
         FRESULT res = f_readdir(dp, fno);
         if (res != FR_OK || !fno->fname[0]) return res;
-        if (match_pattern(dp->pat, fno->fname) || match_pattern(dp->pat, fno->altname)) return FR_OK;
+        const TCHAR *pat = dp->pat ? dp->pat : "*";
+        if (match_pattern(pat, fno->fname) || match_pattern(pat, fno->altname)) return FR_OK;
     }
 }
 
