@@ -89,6 +89,7 @@ struct kt_message_bytes {
 // Not constexpr: a message that reaches one of these fails to compile, naming the fault.
 void kt_error_text_longer_than_255_bytes();
 void kt_error_text_has_a_character_the_message_tables_cannot_encode();
+void kt_error_text_has_a_nul_character();
 
 // The generated index of the build's messages: each text and the offset of its stored form.
 struct kt_compressed_index_entry {
@@ -225,6 +226,9 @@ struct kt_message_storage {
 
 template <kt_message_literal S>
 consteval const compressed_string *kt_message_pointer() {
+    for (size_t i = 0; i + 1 < sizeof(S.text); i++) {
+        if (S.text[i] == '\0') kt_error_text_has_a_nul_character();
+    }
     constexpr int32_t offset = kt_compressed_lookup(S.text);
     if constexpr (offset >= 0) {
         return kt_compressed_data + offset;

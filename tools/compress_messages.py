@@ -63,7 +63,7 @@ def decode_literal(body, where):
     while i < len(body):
         c = body[i]
         if c != "\\":
-            out += c.encode("utf-8")
+            out += c.encode("utf-8", "surrogateescape")  # bytes as the file holds them
             i += 1
             continue
         i += 1
@@ -96,6 +96,7 @@ TOKEN = re.compile(r"""
     (?P<ws>(?:\s|\\\n)+)
   | (?P<comment>//[^\n]*|/\*.*?\*/)
   | (?P<string>(?:u8)?"(?:[^"\\\n]|\\.|\\\n)*")
+  | (?P<number>\.?[0-9](?:[0-9A-Za-z_.]|'[0-9A-Za-z_]|[eEpP][+-])*)
   | (?P<char>'(?:[^'\\\n]|\\.)*')
   | (?P<raw>(?:u8|[uUL])?R"(?P<delim>[^(\s]*)\(.*?\)(?P=delim)")
   | (?P<ident>[A-Za-z_][A-Za-z0-9_]*)
