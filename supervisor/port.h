@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "py/obj.h"
 #include "supervisor/shared/port_hooks.h"
 #include "supervisor/shared/safe_mode.h"
 
@@ -21,6 +22,8 @@ void *port_stack_get_limit(void);
 void *port_stack_get_top(void);
 
 void port_gc_deinit(void);
+// Frees an object of the interpreter heap there, any other in the port heap; None: nothing.
+void lodestone_free_obj(kt_obj_t obj);
 
 // The supervisor clock: ticks of 1/1024 s since boot, and the sub-tick (1/32768 s, 0-31).
 uint64_t port_get_raw_ticks(uint8_t *subticks);

@@ -5,6 +5,7 @@
 # exists: lodestone_main_stub).
 add_library(lodestone_port OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/supervisor/port.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/supervisor/free_obj.cpp
   ${CMAKE_CURRENT_LIST_DIR}/supervisor/interrupt_pending.cpp
   ${CMAKE_CURRENT_LIST_DIR}/common-hal/microcontroller/interrupt_mask.cpp
   ${CMAKE_CURRENT_LIST_DIR}/common-hal/time/time_clocks.cpp

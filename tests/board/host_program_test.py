@@ -191,6 +191,18 @@ class HostProgramTest(unittest.TestCase):
             self.assertEqual(done.returncode, 2, args)
             self.assertIn(b"usage:", done.stderr)
 
+    def test_files_it_cannot_use_are_reported_not_clobbered(self):
+        with tempfile.TemporaryDirectory() as d:
+            keep = os.path.join(d, "notes.txt")
+            with open(keep, "w") as f:
+                f.write("mine")
+            for args in (["--control", "unix:" + keep], ["--events", os.path.join(d, "no", "such", "dir")]):
+                done = subprocess.run([PROGRAM, *args], capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 2, args)
+                self.assertIn(b"lodestone: ", done.stderr)
+            with open(keep) as f:
+                self.assertEqual(f.read(), "mine")
+
     def test_host_time_limit(self):
         with tempfile.TemporaryDirectory() as d:
             events = os.path.join(d, "events.jsonl")

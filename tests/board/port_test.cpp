@@ -4,6 +4,9 @@
 #include <atomic>
 
 #include "lib/rtos/reboot.h"
+#include "ports/zephyr/supervisor/port_heap.h"
+#include "py/gc.h"
+#include "tests/support/ketch_test_vm.h"
 #include "ports/zephyr/sim/board_inputs.h"
 #include "supervisor/port.h"
 #include "supervisor/shared/safe_mode.h"
@@ -78,6 +81,21 @@ TEST_F(PortTest, MaskNestsAndUnderflowEntersSafeMode) {
     }
     EXPECT_EQ(board_test_reboots(), before + 1);
     EXPECT_EQ(safe_mode_from_saved_word(port_get_saved_word()), SAFE_MODE_INTERRUPT_ERROR);
+}
+
+TEST(FreeObject, GoesToTheHeapThatHoldsIt) {
+    kt_test_vm_init();
+    void *on_heap = gc_alloc(32, 0);
+    size_t largest = port_heap_get_largest_free_size();
+    void *in_port_heap = port_malloc(largest, false); // takes the largest free block whole
+    ASSERT_TRUE(port_heap_in_pool(in_port_heap));
+    ASSERT_LT(port_heap_get_largest_free_size(), largest);
+    lodestone_free_obj(kt_const_none);
+    lodestone_free_obj(KT_OBJ_FROM_PTR(on_heap));
+    EXPECT_EQ(gc_nbytes(on_heap), 0u);
+    lodestone_free_obj(KT_OBJ_FROM_PTR(in_port_heap));
+    EXPECT_EQ(port_heap_get_largest_free_size(), largest);
+    kt_test_vm_deinit();
 }
 
 } // namespace

@@ -139,7 +139,9 @@ bool run_clock(int argc, char **argv, sim_reply_t *reply) {
         return advance_to(amount, reply);
     }
     if (argc == 2 && strcmp(argv[1], "settle") == 0) {
+        sim_control_wait_begin(sim_board_time());
         bool settled = sim_clock_wait_settled(10000);
+        sim_control_wait_end();
         sim_reply_printf(reply, "%s ", settled ? "settled" : "busy");
         print_board_time(reply, sim_board_time());
         return true;

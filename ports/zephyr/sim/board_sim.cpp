@@ -349,12 +349,14 @@ bool power_up() {
     if (saved_word_given) {
         board.noinit[0] = saved_word;
     }
-    board.events_fd = events_path ? open_output(events_path, false) : -1;
-    board.oslog_fd = oslog_path ? open_output(oslog_path, false) : -1;
-    if ((events_path && board.events_fd < 0) || (oslog_path && board.oslog_fd < 0)) {
-        fprintf(stderr, "lodestone: cannot open %s: %s\n", board.events_fd < 0 && events_path ? events_path : oslog_path,
-                strerror(errno));
-        return false;
+    board.events_fd = board.oslog_fd = -1;
+    const char *const paths[] = {events_path, oslog_path};
+    int *const fds[] = {&board.events_fd, &board.oslog_fd};
+    for (int i = 0; i < 2; i++) {
+        if (paths[i] != nullptr && (*fds[i] = open_output(paths[i], false)) < 0) {
+            fprintf(stderr, "lodestone: cannot open %s: %s\n", paths[i], strerror(errno));
+            return false;
+        }
     }
     board.give_up_ns = max_seconds > 0 ? host_ns() + (int64_t)(max_seconds * 1e9) : 0;
     board.control = sim_control_carry_t{-1, {}, 0, -1, 0};

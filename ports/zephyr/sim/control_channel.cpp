@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/rtos/sim_clock.h"
 #include "lib/rtos/sim_host.h"
 #include "ports/zephyr/sim/event_log.h"
 
@@ -142,9 +144,15 @@ bool read_client(client_t *client) {
     return true;
 }
 
+// A request that was waiting on the board when it was reset: an advance goes on to its target,
+// a settle settles again.
 void finish_carried_wait(int fd, k_ticks_t until) {
     char line[64];
-    snprintf(line, sizeof line, "clock advance-to %lld", (long long)until);
+    if (sim_clock_mode() == SIM_CLOCK_MANUAL) {
+        snprintf(line, sizeof line, "clock advance-to %lld", (long long)until);
+    } else {
+        snprintf(line, sizeof line, "clock settle");
+    }
     run_request(fd, line);
 }
 
@@ -248,7 +256,10 @@ bool sim_control_open(const char *spec, sim_control_carry_t *carry, char *error,
     }
     strcpy(address.sun_path, path);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    unlink(path); // a socket left by an earlier run
+    struct stat existing;
+    if (lstat(path, &existing) == 0 && S_ISSOCK(existing.st_mode)) {
+        unlink(path); // a socket left by an earlier run; anything else is not ours to remove
+    }
     if (fd < 0 || bind(fd, (sockaddr *)&address, sizeof address) != 0 || listen(fd, 8) != 0) {
         snprintf(error, error_size, "cannot listen on %s: %s", path, strerror(errno));
         if (fd >= 0) {
