@@ -318,6 +318,16 @@ bool mpz_set_from_float(mpz_t *z, float value) {
 
 size_t mpz_set_from_str(mpz_t *z, const char *str, size_t len, bool neg, unsigned base) {
     set_zero(z);
+    // Digits gather in a machine word while base^count still fits a digit step, then go into
+    // z in one pass.
+    uint32_t chunk = 0, scale = 1;
+    auto flush = [&] {
+        if (scale == 1) return;
+        mpz_need_dig(z, z->len + 1);
+        z->len = mpn_trim(z->dig, mpn_mul_small_add(z->dig, z->len, scale, chunk));
+        chunk = 0;
+        scale = 1;
+    };
     size_t i = 0;
     for (; i < len; i++) {
         unsigned char c = (unsigned char)str[i];
@@ -328,10 +338,11 @@ size_t mpz_set_from_str(mpz_t *z, const char *str, size_t len, bool neg, unsigne
         else if (c >= 'A' && c <= 'Z') digit = c - 'A' + 10;
         else break;
         if (digit >= base) break;
-        mpz_need_dig(z, z->len + 1);
-        z->len = mpn_mul_small_add(z->dig, z->len, base, digit);
-        z->len = mpn_trim(z->dig, z->len);
+        if (scale * base > 65536) flush();
+        chunk = chunk * base + digit;
+        scale *= base;
     }
+    flush();
     z->neg = neg && z->len > 0;
     return i;
 }
