@@ -28,7 +28,8 @@ k_ticks_t start_tick = 0;
 k_ticks_t skipped = 0;  // fast mode: the waits jumped over
 k_ticks_t manual_now = 0;
 k_ticks_t horizon = 0;  // manual mode: where the current advance ends
-uint32_t busy_grace_ms = 1000;
+// Long enough that a board thread starved of host time on a loaded machine is not taken for busy.
+uint32_t busy_grace_ms = 3000;
 bool clock_thread_started = false;
 
 int64_t host_ns() {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -431,6 +432,8 @@ void sim_board_power_off(int exit_status) {
 
 int sim_board_main(int argc, char **argv, int (*firmware_main)(void)) {
     program_argv = argv;
+    // A reader that went away (console, event log) must not end the board.
+    signal(SIGPIPE, SIG_IGN);
     if (!parse_options(argc, argv)) {
         print_usage(stderr);
         return 2;
