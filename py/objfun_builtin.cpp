@@ -1,0 +1,81 @@
+// Built-in (native) functions of fixed and variable arity, and the type-checking wrapper used
+// when a native method is looked up on its class and called unbound.
+
+#include "py/argcheck.h"
+#include "py/objexcept.h"
+#include "py/objfun.h"
+#include "py/print.h"
+
+namespace {
+
+const kt_obj_fun_builtin_fixed_t *fixed_obj(kt_obj_t o) { return (const kt_obj_fun_builtin_fixed_t *)KT_OBJ_TO_PTR(o); }
+
+void builtin_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
+    (void)kind;
+    kt_printf(print, "<built-in function at %p>", KT_OBJ_TO_PTR(self));
+}
+
+kt_obj_t fun_builtin_0_call(kt_obj_t self, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    (void)args;
+    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(0, 0, false));
+    return fixed_obj(self)->fun._0();
+}
+
+kt_obj_t fun_builtin_1_call(kt_obj_t self, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(1, 1, false));
+    return fixed_obj(self)->fun._1(args[0]);
+}
+
+kt_obj_t fun_builtin_2_call(kt_obj_t self, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(2, 2, false));
+    return fixed_obj(self)->fun._2(args[0], args[1]);
+}
+
+kt_obj_t fun_builtin_3_call(kt_obj_t self, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(3, 3, false));
+    return fixed_obj(self)->fun._3(args[0], args[1], args[2]);
+}
+
+kt_obj_t fun_builtin_var_call(kt_obj_t self_in, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    const kt_obj_fun_builtin_var_t *self = (const kt_obj_fun_builtin_var_t *)KT_OBJ_TO_PTR(self_in);
+    kt_arg_check_num_sig(n_args, n_kw, self->sig);
+    if (self->sig & 1) {
+        kt_map_t kw_args;
+        kt_map_init_fixed_table(&kw_args, n_kw, (const kt_map_elem_t *)(args + n_args));
+        return self->fun.kw(n_args, args, &kw_args);
+    }
+    return self->fun.var(n_args, args);
+}
+
+kt_obj_t checked_fun_call(kt_obj_t self_in, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    const kt_obj_checked_fun_t *self = (const kt_obj_checked_fun_t *)KT_OBJ_TO_PTR(self_in);
+    if (n_args > 0 && kt_obj_get_type(args[0]) != self->type) {
+        kt_raise_TypeError_varg(KT_ERROR_TEXT("descriptor for '%q' objects doesn't apply to a '%q' object"),
+                                (qstr)self->type->name, kt_obj_get_type_qstr(args[0]));
+    }
+    const kt_obj_type_t *t = kt_obj_get_type(self->fun);
+    return KT_OBJ_TYPE_GET_SLOT(t, call)(self->fun, n_args, n_kw, args);
+}
+
+} // namespace
+
+#define KT_BUILTIN_FUN_FLAGS (KT_TYPE_FLAG_METHOD_BINDS | KT_TYPE_FLAG_NATIVE_FUN)
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_builtin_0, KT_QSTR_function, KT_BUILTIN_FUN_FLAGS, call, fun_builtin_0_call,
+                         print, builtin_print);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_builtin_1, KT_QSTR_function, KT_BUILTIN_FUN_FLAGS, call, fun_builtin_1_call,
+                         print, builtin_print);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_builtin_2, KT_QSTR_function, KT_BUILTIN_FUN_FLAGS, call, fun_builtin_2_call,
+                         print, builtin_print);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_builtin_3, KT_QSTR_function, KT_BUILTIN_FUN_FLAGS, call, fun_builtin_3_call,
+                         print, builtin_print);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_builtin_var, KT_QSTR_function, KT_BUILTIN_FUN_FLAGS, call,
+                         fun_builtin_var_call, print, builtin_print);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_checked_fun, KT_QSTR_function, KT_TYPE_FLAG_METHOD_BINDS, call, checked_fun_call,
+                         print, builtin_print);
+
+kt_obj_t kt_obj_new_checked_fun(const kt_obj_type_t *type, kt_obj_t fun) {
+    kt_obj_checked_fun_t *o = kt_obj_malloc(kt_obj_checked_fun_t, &kt_type_checked_fun);
+    o->type = type;
+    o->fun = fun;
+    return KT_OBJ_FROM_PTR(o);
+}

@@ -1,0 +1,151 @@
+// Attribute loading with the two-slot method protocol, member conversion and attribute storing.
+
+#include "py/nlr.h"
+#include "py/objexcept.h"
+#include "py/objfun.h"
+#include "py/runtime.h"
+
+extern const kt_obj_fun_builtin_fixed_t kt_builtin_next_obj;
+
+namespace {
+
+bool is_type_object(kt_obj_t o) { return kt_obj_is_exact_type(o, &kt_type_type); }
+
+const kt_obj_type_t *parent_of(const kt_obj_type_t *t) {
+    if (!KT_OBJ_TYPE_HAS_SLOT(t, parent)) {
+        return nullptr;
+    }
+    const kt_obj_type_t *p = (const kt_obj_type_t *)KT_OBJ_TYPE_GET_SLOT(t, parent);
+    // A tuple of bases: follow the first one.
+    return p->base.type == &kt_type_type ? p : nullptr;
+}
+
+// Finds attr in the method table of type; true when found (dest filled).
+bool lookup_in_locals(kt_obj_t obj, const kt_obj_type_t *type, qstr attr, kt_obj_t *dest) {
+    if (!KT_OBJ_TYPE_HAS_SLOT(type, locals_dict)) {
+        return false;
+    }
+    kt_obj_dict_t *locals = KT_OBJ_TYPE_GET_SLOT(type, locals_dict);
+    kt_map_elem_t *e = kt_map_lookup(&locals->map, kt_obj_new_qstr(attr), KT_MAP_LOOKUP);
+    if (e == nullptr) {
+        return false;
+    }
+    kt_convert_member_lookup(obj, type, e->value, dest);
+    return true;
+}
+
+} // namespace
+
+void kt_convert_member_lookup(kt_obj_t obj, const kt_obj_type_t *type, kt_obj_t member, kt_obj_t *dest) {
+    if (!kt_obj_is_obj(member)) {
+        dest[0] = member;
+        return;
+    }
+    const kt_obj_type_t *mt = kt_obj_get_type(member);
+    if (mt->flags & KT_TYPE_FLAG_METHOD_BINDS) {
+        if ((mt->flags & KT_TYPE_FLAG_NATIVE_FUN) && (type->flags & KT_TYPE_FLAG_USER_CLASS)) {
+            dest[0] = member; // native functions stored in a user class stay unbound
+        } else if ((mt->flags & KT_TYPE_FLAG_NATIVE_FUN) && obj == KT_OBJ_NULL && type != &kt_type_object) {
+            // A native method taken from its class: check the type of the self it gets.
+            dest[0] = kt_obj_new_checked_fun(type, member);
+        } else {
+            dest[0] = member;
+            dest[1] = obj;
+        }
+        return;
+    }
+    dest[0] = member;
+}
+
+void kt_load_method_maybe(kt_obj_t obj, qstr attr, kt_obj_t *dest) {
+    dest[0] = KT_OBJ_NULL;
+    dest[1] = KT_OBJ_NULL;
+    const kt_obj_type_t *type = kt_obj_get_type(obj);
+    if (attr == KT_QSTR___class__) {
+        dest[0] = KT_OBJ_FROM_PTR(type);
+        return;
+    }
+    if (attr == KT_QSTR___next__ && (type->flags & KT_TYPE_FLAG_ITER_MASK) != 0 &&
+        (type->flags & KT_TYPE_FLAG_ITER_MASK) != KT_TYPE_FLAG_ITER_STREAM) {
+        dest[0] = KT_OBJ_FROM_PTR(&kt_builtin_next_obj);
+        dest[1] = obj;
+        return;
+    }
+    if (KT_OBJ_TYPE_HAS_SLOT(type, attr)) {
+        KT_OBJ_TYPE_GET_SLOT(type, attr)(obj, attr, dest);
+        if (dest[1] != KT_OBJ_SENTINEL) {
+            return;
+        }
+        dest[1] = KT_OBJ_NULL;
+    }
+    if (lookup_in_locals(obj, type, attr, dest)) {
+        return;
+    }
+    // A class without its own attribute slot: its methods and constants, along the bases.
+    if (is_type_object(obj)) {
+        for (const kt_obj_type_t *t = (const kt_obj_type_t *)KT_OBJ_TO_PTR(obj); t != nullptr; t = parent_of(t)) {
+            if (lookup_in_locals(KT_OBJ_NULL, t, attr, dest)) {
+                return;
+            }
+        }
+    }
+}
+
+void kt_load_method(kt_obj_t obj, qstr attr, kt_obj_t *dest) {
+    kt_load_method_maybe(obj, attr, dest);
+    if (dest[0] != KT_OBJ_NULL) {
+        return;
+    }
+    if (is_type_object(obj)) {
+        kt_raise_msg_varg(&kt_type_AttributeError, KT_ERROR_TEXT("type object '%q' has no attribute '%q'"),
+                          (qstr)((const kt_obj_type_t *)KT_OBJ_TO_PTR(obj))->name, attr);
+    }
+    kt_raise_msg_varg(&kt_type_AttributeError, KT_ERROR_TEXT("'%s' object has no attribute '%q'"),
+                      kt_obj_get_type_str(obj), attr);
+}
+
+kt_obj_t kt_load_attr(kt_obj_t obj, qstr attr) {
+    kt_obj_t dest[2];
+    kt_load_method(obj, attr, dest);
+    if (dest[1] == KT_OBJ_NULL) {
+        return dest[0];
+    }
+    return kt_obj_new_bound_meth(dest[0], dest[1]);
+}
+
+void kt_load_method_protected(kt_obj_t obj, qstr attr, kt_obj_t *dest, bool catch_all_exc) {
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        kt_load_method_maybe(obj, attr, dest);
+        nlr_pop();
+        return;
+    }
+    kt_obj_t exc = KT_OBJ_FROM_PTR(nlr.ret_val);
+    if (!catch_all_exc && !kt_obj_exception_match(exc, &kt_type_AttributeError)) {
+        nlr_raise(exc);
+    }
+    dest[0] = KT_OBJ_NULL;
+    dest[1] = KT_OBJ_NULL;
+}
+
+void kt_store_attr(kt_obj_t obj, qstr attr, kt_obj_t value) {
+    const kt_obj_type_t *type = kt_obj_get_type(obj);
+    if (KT_OBJ_TYPE_HAS_SLOT(type, attr)) {
+        kt_obj_t dest[2] = {KT_OBJ_SENTINEL, value};
+        KT_OBJ_TYPE_GET_SLOT(type, attr)(obj, attr, dest);
+        if (dest[0] == KT_OBJ_NULL) {
+            return;
+        }
+    }
+    if (value == KT_OBJ_NULL) {
+        kt_raise_msg_varg(&kt_type_AttributeError, KT_ERROR_TEXT("'%s' object has no attribute '%q'"),
+                          kt_obj_get_type_str(obj), attr);
+    }
+    kt_raise_msg_varg(&kt_type_AttributeError, KT_ERROR_TEXT("can't set attribute '%q'"), attr);
+}
+
+void kt_load_super_method(qstr attr, kt_obj_t *dest) {
+    (void)attr;
+    (void)dest;
+    kt_raise_NotImplementedError(KT_ERROR_TEXT("super() is not supported yet"));
+}

@@ -1,0 +1,25 @@
+# The execution engine: the bytecode interpreter, function objects and argument binding,
+# generators, the runtime operations and argument checking (target ketch_vm), plus the
+# minimal built-ins and container pieces that programs need until the full types land.
+add_library(ketch_vm STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/argcheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/builtinfuns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/builtins_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/numbers_interim.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objboundmeth.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objclosure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objfun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objfun_builtin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objgenerator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objslice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_attr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_call.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_iter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_ops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/smallint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vm.cpp)
+target_link_libraries(ketch_vm PUBLIC ketch_bytecode ketch_core)
+# Values the interpreter keeps across its catch point must not live in clobbered registers.
+target_compile_options(ketch_vm PRIVATE -Wclobbered)
