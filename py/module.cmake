@@ -1,0 +1,22 @@
+# Module objects and the built-in module tables, generated from the KT_REGISTER_* lines of the
+# same sources the interned strings are collected from (target ketch_module).
+add_custom_command(
+  OUTPUT ${KETCH_GENHDR_DIR}/moduledefs.generated.cpp
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/gen_moduledefs.py
+          --sources-file ${ketch_qstr_sources_list} --out ${KETCH_GENHDR_DIR}/moduledefs.generated.cpp
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_moduledefs.py ${ketch_qstr_scan_sources} ${ketch_qstr_sources_list}
+  COMMENT "Generating the built-in module tables"
+  VERBATIM)
+
+add_library(ketch_module STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/objmodule.cpp
+  ${KETCH_GENHDR_DIR}/moduledefs.generated.cpp)
+target_link_libraries(ketch_module PUBLIC ketch_vm ketch_core)
+
+# Built-in modules are referenced only through the generated tables, weakly; a program links a
+# module library with this so that every module in it is present.
+function(ketch_link_modules target)
+  foreach(lib ${ARGN})
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()
