@@ -164,11 +164,14 @@ FRESULT dir_next(DIR *dp, bool stretch) {
                     dp->sect = 0;
                     return FR_NO_FILE;
                 }
-                clst = create_chain(fs, dp->clust);
+                // The new cluster is zeroed before the directory's chain takes it in, so
+                // an interruption never shows stale bytes as entries.
+                clst = create_chain(fs, 0);
                 if (clst == 0) return FR_DENIED;
                 if (clst == 1) return FR_INT_ERR;
                 if (clst == kDiskError) return FR_DISK_ERR;
                 FRESULT res = clear_cluster(fs, clst);
+                if (res == FR_OK) res = put_fat(fs, dp->clust, clst);
                 if (res != FR_OK) return res;
             }
             dp->clust = clst;

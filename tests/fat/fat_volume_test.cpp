@@ -163,6 +163,36 @@ TEST(Mkfs, TypeChoiceAndTheFat32Retry) {
     EXPECT_EQ(fs.n_fats, 2);
 }
 
+// Formats over a spread of sizes, including both sides of every type change: each volume
+// mounts as the type fsck.fat reads in it, takes a file, and checks clean.
+TEST(Mkfs, EverySizeGivesAVolumeFsckAccepts) {
+    TempDir tmp;
+    const size_t sizes[] = {128, 300, 2880, 4200, 8200, 8300, 8400, 9000, 16312, 32680, 65535, 65536, 70000, 140000};
+    for (size_t sectors : sizes) {
+        for (BYTE fmt : {BYTE(FM_ANY | FM_SFD), BYTE(FM_FAT32 | FM_SFD)}) {
+            for (BYTE n_fat : {1, 2}) {
+                SCOPED_TRACE(std::to_string(sectors) + " sectors, format " + std::to_string(fmt) + ", " + std::to_string(n_fat) + " FATs");
+                Volume v{MemDisk(sectors)};
+                FRESULT res = format(&v.disk, fmt, n_fat);
+                if (fmt & FM_FAT) {
+                    ASSERT_EQ(res, FR_OK);
+                }
+                if (res == FR_MKFS_ABORTED && sectors < 66000) continue;  // too small for FAT32
+                ASSERT_EQ(res, FR_OK);
+                ASSERT_EQ(v.mount(), FR_OK);
+                ASSERT_EQ(write_file(&v.fs, "a file.txt", pattern_bytes(1500, 3)), FR_OK);
+                std::string img = tmp.path("m.img");
+                v.disk.save(img);
+                CommandResult r = run("fsck.fat -n -v " + quote(img));
+                const char *bits = v.fs.fs_type == FS_FAT12 ? "12 bit entries" : v.fs.fs_type == FS_FAT16 ? "16 bit entries" : "32 bit entries";
+                EXPECT_NE(r.out.find(bits), std::string::npos) << r.out;
+                std::string report;
+                EXPECT_TRUE(fsck_clean(img, &report)) << report;
+            }
+        }
+    }
+}
+
 TEST(Mount, Failures) {
     Volume blank{MemDisk(2048)};
     EXPECT_EQ(blank.mount(), FR_NO_FILESYSTEM);
