@@ -24,7 +24,7 @@ typedef DWORD LBA_t;
 #define FF_SS 512u        // bytes per sector
 #define FF_MAX_LFN 255    // UTF-16 units in a long name
 #define FF_LFN_BUF 765    // UTF-8 bytes a long name can take (3 per unit)
-#define FF_SFN_BUF 12
+#define FF_SFN_BUF 34    // UTF-8 bytes a short name can take (8.3 in code page 437)
 
 // Result codes, in this order (callers index tables by them).
 typedef enum {

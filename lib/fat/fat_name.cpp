@@ -110,6 +110,8 @@ static UINT put_utf8(DWORD c, TCHAR *dst, UINT pos, UINT size) {
 }
 
 UINT utf16_to_utf8(const WCHAR *src, UINT n, TCHAR *dst, UINT size) {
+    if (!size) return 0;
+    dst[0] = 0;  // a text that does not fit leaves an empty one
     UINT pos = 0;
     for (UINT i = 0; i < n; i++) {
         DWORD c = src[i];
@@ -120,31 +122,31 @@ UINT utf16_to_utf8(const WCHAR *src, UINT n, TCHAR *dst, UINT size) {
             c = '?';  // a lone surrogate from the disk has no UTF-8 form
         }
         UINT k = put_utf8(c, dst, pos, size);
-        if (!k) return 0;
+        if (!k) return dst[0] = 0, 0;
         pos += k;
     }
-    if (pos + 1 > size) return 0;
-    dst[pos] = 0;
+    dst[pos] = 0;  // put_utf8 kept room for it
     return pos;
 }
 
 UINT sfn_to_utf8(const BYTE *dir, bool apply_case, TCHAR *dst, UINT size) {
+    if (!size) return 0;
+    dst[0] = 0;
     UINT pos = 0;
     BYTE nt = apply_case ? dir[DIR_NTres] : 0;
     for (UINT i = 0; i < 11; i++) {
         BYTE c = dir[i];
         if (c == ' ') continue;
         if (i == 8) {
-            if (pos + 2 > size) return 0;
+            if (pos + 2 > size) return dst[0] = 0, 0;
             dst[pos++] = '.';
         }
         if (i == 0 && c == 0x05) c = kDeleted;  // a name starting with 0xE5 is stored as 0x05
         if (c >= 'A' && c <= 'Z' && (nt & (i < 8 ? kNtLowerBody : kNtLowerExt))) c += 0x20;
         UINT k = put_utf8(oem2uni(c), dst, pos, size);
-        if (!k) return 0;
+        if (!k) return dst[0] = 0, 0;
         pos += k;
     }
-    if (pos + 1 > size) return 0;
     dst[pos] = 0;
     return pos;
 }

@@ -44,6 +44,10 @@ void walk(Walk &w, const std::string &dir, int depth) {
     FILINFO fno;
     while (w.objects < kMaxObjects && f_readdir(&d, &fno) == FR_OK && fno.fname[0]) {
         w.objects++;
+        if (strnlen(fno.fname, sizeof fno.fname) == sizeof fno.fname || strnlen(fno.altname, sizeof fno.altname) == sizeof fno.altname) {
+            fprintf(stderr, "unterminated name\n");
+            abort();
+        }
         std::string path = (dir == "/" ? "" : dir) + "/" + fno.fname;
         FILINFO st;
         f_stat(w.fs, path.c_str(), &st);

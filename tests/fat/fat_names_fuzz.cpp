@@ -40,6 +40,8 @@ int walk(FATFS *fs, const std::string &dir, int depth, int budget) {
     FRESULT res;
     while (budget > 0 && (res = f_readdir(&d, &fno)) == FR_OK && fno.fname[0]) {
         budget--;
+        require(strnlen(fno.fname, sizeof fno.fname) < sizeof fno.fname && strnlen(fno.altname, sizeof fno.altname) < sizeof fno.altname,
+                "listed names are terminated", dir);
         std::string p = dir + "/" + fno.fname;
         FILINFO st;
         require(f_stat(fs, p.c_str(), &st) == FR_OK, "a listed name can be looked up", p);

@@ -112,6 +112,19 @@ TEST_F(Fresh, InvalidNamesAreRefused) {
     }
 }
 
+TEST_F(Fresh, ShortNamesOutsideAsciiAreShownWhole) {
+    const std::string e = "\xc3\xa9", E = "\xc3\x89";  // é, É: one byte each in the short name
+    std::string name, want;
+    for (int i = 0; i < 8; i++) name += e, want += E;
+    name += "." + e + e + e;
+    want += "." + E + E + E;
+    ASSERT_EQ(write_file(&v.fs, name, "x"), FR_OK);
+    FILINFO fno;
+    ASSERT_EQ(f_stat(&v.fs, want.c_str(), &fno), FR_OK) << "found by its short name";
+    EXPECT_EQ(std::string(fno.altname), want);
+    EXPECT_EQ(std::string(fno.fname), name);
+}
+
 TEST_F(Fresh, LookupIgnoresCaseAndKeepsIt) {
     ASSERT_EQ(f_mkdir(&v.fs, "/Some Dir"), FR_OK);
     ASSERT_EQ(write_file(&v.fs, "/some dir/MiXeD Name.Txt", "data"), FR_OK);
