@@ -360,6 +360,16 @@ TEST_P(OwnVolume, RandomChangesPassFsckAndMatchMtools) {
     ASSERT_EQ(format(&v.disk, c.fmt, c.n_fat, c.au_size), FR_OK);
     ASSERT_EQ(v.mount(), FR_OK);
     RandomOps ops(&v.fs, 1234);
+    // A deep path and a name of the full 255 units, next to what the random changes make.
+    std::string deep;
+    for (int i = 1; i <= 9; i++) {
+        deep += "/Deep Level " + std::to_string(i);
+        ASSERT_EQ(f_mkdir(&v.fs, deep.c_str()), FR_OK) << deep;
+        ops.model.dirs.insert(deep);
+    }
+    std::string longest = deep + "/" + std::string(251, 'L') + ".txt";
+    ASSERT_EQ(write_file(&v.fs, longest, "longest"), FR_OK);
+    ops.model.files[longest] = "longest";
     for (int i = 0; i < 250 && !HasFatalFailure(); i++) ops.step();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(f_setlabel(&v.fs, "Lodestone"), FR_OK);
