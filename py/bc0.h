@@ -103,7 +103,9 @@ enum : uint8_t {
 #define KT_BC_UNARY_OP_MULTI_NUM (4)  // POSITIVE, NEGATIVE, INVERT, NOT
 #define KT_BC_BINARY_OP_MULTI_NUM (35) // LESS .. POWER
 
-// Bit 7 of UNWIND_JUMP's count byte: the target loop's for-iterator must be dropped too.
+// UNWIND_JUMP is: opcode, signed offset, count byte. Its offset counts from the end of the
+// whole instruction (after the count byte). Bit 7 of the count byte: the target loop's
+// for-iterator must be dropped too.
 #define KT_BC_UNWIND_JUMP_DROP_FOR_ITER (0x80)
 
 // COMPREHENSION_STORE operand: kind | (position << 2).

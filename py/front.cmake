@@ -3,5 +3,23 @@
 # lexer, parser, compiler and emitter (target ketch_front).
 add_library(ketch_bytecode STATIC
   ${CMAKE_CURRENT_LIST_DIR}/bcformat.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/emitglue.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/emitglue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/showbc.cpp)
 target_link_libraries(ketch_bytecode PUBLIC ketch_core)
+
+add_library(ketch_front STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/compile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/compile_expr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/compile_stmt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/emitbc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lexer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/moderrno.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objcomplex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parsedump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parsenum.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scope.cpp)
+# Constant folding runs the runtime operations; the compiled module is a module object.
+target_link_libraries(ketch_front PUBLIC ketch_bytecode ketch_module ketch_vm ketch_core)
