@@ -358,3 +358,43 @@ TEST_F(Compiler, ErrorsCarryTheirLine) {
 }
 
 } // namespace
+
+namespace {
+
+// Drives the emitter's passes by hand: pass 4 writing more than pass 3 measured.
+TEST_F(Compiler, EmitPassThatGrowsIsRunAgainInABiggerBlock) {
+    kt_obj_t exc = kt_test_catch([] {
+        kt_emit_common_t common;
+        kt_emit_common_init(&common, qstr_from_str("<test>"));
+        scope_t *scope = scope_new(SCOPE_MODULE, KT_PARSE_NODE_NULL, KT_QSTRnull, 1);
+        emit_t *emit = emit_bc_new(&common);
+        emit_bc_set_max_num_labels(emit, 1);
+        auto body = [&](pass_kind_t pass, int n_loads) {
+            kt_emit_bc_start_pass(emit, pass, scope);
+            for (int i = 0; i < n_loads; ++i) {
+                kt_emit_bc_load_const_small_int(emit, 1000 + i);
+                kt_emit_bc_pop_top(emit);
+            }
+            kt_emit_bc_load_const_tok(emit, KT_TOKEN_KW_NONE);
+            kt_emit_bc_return_value(emit);
+            return kt_emit_bc_end_pass(emit);
+        };
+        EXPECT_TRUE(body(KT_PASS_STACK_SIZE, 1));
+        EXPECT_TRUE(body(KT_PASS_CODE_SIZE, 1));
+        // Longer than measured: nothing is written past the block, and the pass runs again.
+        EXPECT_FALSE(body(KT_PASS_EMIT, 20));
+        EXPECT_TRUE(body(KT_PASS_EMIT, 20));
+        const kt_raw_code_t *rc = scope->raw_code;
+        ASSERT_EQ(rc->kind, KT_CODE_BYTECODE);
+        kt_bc_prelude_t prelude;
+        kt_bc_decode_prelude(rc->fun_data, &prelude);
+        size_t n = 0;
+        for (const byte *ip = prelude.opcodes; ip < rc->fun_data + rc->fun_data_len; ip += kt_bc_instruction_size(ip)) {
+            ++n;
+        }
+        EXPECT_EQ(n, 2u * 20 + 2);
+    });
+    EXPECT_EQ(exc, KT_OBJ_NULL);
+}
+
+} // namespace
