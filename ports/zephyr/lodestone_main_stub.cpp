@@ -83,11 +83,12 @@ int lodestone_main(void) {
     port_init();
     port_heap_init();
     uint32_t word = port_get_saved_word();
+    // Store first, so that a reader who has seen the event also sees the new word.
+    port_set_saved_word(word + 1);
     sim_event_t event;
     sim_event_begin(&event, "saved_word");
     sim_event_add_word(&event, "value", word);
     sim_event_emit(&event);
-    port_set_saved_word(word + 1);
     log_event("run", "file", "code.py", 0);
     log_event("result", "code", nullptr, 0);
     wait_forever(1);
