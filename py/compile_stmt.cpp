@@ -648,7 +648,6 @@ static void compile_except_as_body(compiler_t *comp, qstr name, kt_parse_node_t 
     size_t l_finally = comp_next_label(comp);
     compile_increase_except_level(comp, l_finally, KT_EMIT_SETUP_BLOCK_FINALLY);
     compile_node(comp, pn_body);
-    compile_decrease_except_level(comp);
     kt_emit_bc_load_const_tok(emit, KT_TOKEN_KW_NONE);
     kt_emit_bc_label_assign(emit, l_finally);
     kt_emit_bc_adjust_stack_size(emit, 1);
@@ -657,6 +656,7 @@ static void compile_except_as_body(compiler_t *comp, qstr name, kt_parse_node_t 
     compile_delete_id(comp, name);
     kt_emit_bc_end_finally(emit);
     kt_emit_bc_adjust_stack_size(emit, -1);
+    compile_decrease_except_level(comp);
 }
 
 static void compile_try_except(compiler_t *comp, kt_parse_node_t pn_body, kt_parse_node_t *handlers, size_t n,
@@ -664,6 +664,7 @@ static void compile_try_except(compiler_t *comp, kt_parse_node_t pn_body, kt_par
     emit_t *emit = comp->emit;
     size_t l_handler = comp_next_label(comp);
     size_t l_else = comp_next_label(comp);
+    size_t l_end = comp_next_label(comp);
     compile_increase_except_level(comp, l_handler, KT_EMIT_SETUP_BLOCK_EXCEPT);
     compile_node(comp, pn_body);
     kt_emit_bc_pop_except_jump(emit, l_else, false);
@@ -698,7 +699,7 @@ static void compile_try_except(compiler_t *comp, kt_parse_node_t pn_body, kt_par
             kt_emit_bc_pop_top(emit);
             compile_node(comp, pns_except->nodes[1]);
         }
-        kt_emit_bc_pop_except_jump(emit, l_else, true);
+        kt_emit_bc_pop_except_jump(emit, l_end, true); // a handled exception skips the else part
         kt_emit_bc_label_assign(emit, l_next);
         kt_emit_bc_adjust_stack_size(emit, 1); // the exception, for the next clause
     }
@@ -708,6 +709,7 @@ static void compile_try_except(compiler_t *comp, kt_parse_node_t pn_body, kt_par
     kt_emit_bc_end_except_handler(emit);
     kt_emit_bc_label_assign(emit, l_else);
     compile_node(comp, pn_else);
+    kt_emit_bc_label_assign(emit, l_end);
 }
 
 static void compile_try_finally(compiler_t *comp, kt_parse_node_t pn_body, kt_parse_node_t *handlers, size_t n,
@@ -719,8 +721,10 @@ static void compile_try_finally(compiler_t *comp, kt_parse_node_t pn_body, kt_pa
     } else {
         compile_try_except(comp, pn_body, handlers, n, pn_else);
     }
-    compile_decrease_except_level(comp);
+    // The entry stays on the handler stack while the finally body runs (a break or continue
+    // there must leave it), so the level drops only after its end.
     compile_finally_body(comp, l_finally, pn_finally);
+    compile_decrease_except_level(comp);
 }
 
 void compile_try_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {

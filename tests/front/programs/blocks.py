@@ -64,3 +64,31 @@ try:
     assert 1 == 2, "msg"
 except AssertionError as ex:
     print("assert", ex)
+for value in [0, 1]:
+    try:
+        r = 10 // value
+    except ZeroDivisionError:
+        print("division failed")
+    else:
+        print("result", r)
+    finally:
+        print("done", value)
+def continue_in_finally():
+    log = []
+    for i in range(3):
+        try:
+            raise KeyError(i)
+        finally:
+            log.append(i)
+            continue
+    return log
+print(continue_in_finally())
+def break_in_except_as():
+    for i in range(3):
+        try:
+            raise KeyError(i)
+        except KeyError as e:
+            if i == 1:
+                break
+    return i
+print(break_in_except_as())
