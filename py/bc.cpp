@@ -114,29 +114,21 @@ void complete_after_keywords(const binding_t *b) {
 
 } // namespace
 
-void kt_setup_code_state(kt_code_state_t *code_state, size_t n_args, size_t n_kw, const kt_obj_t *args) {
-    binding_t b;
-    b.fun = code_state->fun_bc;
-    kt_bc_decode_prelude(b.fun->bytecode, &b.prelude);
-    const kt_bc_prelude_sig_t &sig = b.prelude.sig;
-    size_t n_state = code_state->n_state;
+namespace {
+
+// The general case: keywords, defaults, star parameters.
+void bind_general(binding_t *b, kt_code_state_t *code_state, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    const kt_bc_prelude_sig_t &sig = b->prelude.sig;
     size_t A = sig.n_pos_args, K = sig.n_kwonly_args, D = sig.n_def_pos_args;
     kt_uint_t flags = sig.scope_flags;
-
-    code_state->sp = code_state->state - 1;
-    code_state->ip = b.fun->bytecode;
-    code_state->exc_sp_idx = 0;
-    for (size_t i = 0; i < n_state; ++i) {
-        code_state->state[i] = KT_OBJ_NULL;
-    }
-    b.fastn = &code_state->state[n_state - 1];
-    kt_obj_t *var_pos_slot = &b.fastn[-(kt_int_t)(A + K)];
+    kt_obj_t *var_pos_slot = &b->fastn[-(kt_int_t)(A + K)];
     kt_obj_t *var_kw_slot = (flags & KT_SCOPE_FLAG_VARARGS) ? var_pos_slot - 1 : var_pos_slot;
+    (void)code_state;
 
     size_t n_bound = n_args;
     if (n_args > A) {
         if (!(flags & KT_SCOPE_FLAG_VARARGS)) {
-            raise_positional_count(&b, A, n_args);
+            raise_positional_count(b, A, n_args);
         }
         *var_pos_slot = kt_obj_new_tuple(n_args - A, args + A);
         n_bound = A;
@@ -146,32 +138,66 @@ void kt_setup_code_state(kt_code_state_t *code_state, size_t n_args, size_t n_kw
         }
         if (n_kw == 0 && !(flags & KT_SCOPE_FLAG_DEFKWARGS)) {
             if (n_args < A - D) {
-                raise_positional_count(&b, A - D, n_args);
+                raise_positional_count(b, A - D, n_args);
             }
             for (size_t i = n_args; i < A; ++i) {
-                b.fastn[-(kt_int_t)i] = b.fun->extra_args[i - (A - D)];
+                b->fastn[-(kt_int_t)i] = b->fun->extra_args[i - (A - D)];
             }
         }
     }
     for (size_t i = 0; i < n_bound; ++i) {
-        b.fastn[-(kt_int_t)i] = args[i];
+        b->fastn[-(kt_int_t)i] = args[i];
     }
 
     if (n_kw == 0 && !(flags & KT_SCOPE_FLAG_DEFKWARGS)) {
         if (K > 0) {
-            complete_after_keywords(&b); // raises for the first missing keyword-only argument
+            complete_after_keywords(b); // raises for the first missing keyword-only argument
         }
         if (flags & KT_SCOPE_FLAG_VARKEYWORDS) {
             *var_kw_slot = kt_obj_new_dict(0);
         }
-    } else {
-        kt_obj_t dict_kw = KT_OBJ_NULL;
-        if (flags & KT_SCOPE_FLAG_VARKEYWORDS) {
-            dict_kw = kt_obj_new_dict(n_kw);
-            *var_kw_slot = dict_kw;
+        return;
+    }
+    kt_obj_t dict_kw = KT_OBJ_NULL;
+    if (flags & KT_SCOPE_FLAG_VARKEYWORDS) {
+        dict_kw = kt_obj_new_dict(n_kw);
+        *var_kw_slot = dict_kw;
+    }
+    bind_keywords(b, n_kw, args + n_args, dict_kw);
+    complete_after_keywords(b);
+}
+
+} // namespace
+
+void kt_setup_code_state(kt_code_state_t *code_state, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    binding_t b;
+    b.fun = code_state->fun_bc;
+    size_t n_state = code_state->n_state;
+    code_state->sp = code_state->state - 1;
+    code_state->ip = b.fun->bytecode;
+    code_state->exc_sp_idx = 0;
+    for (size_t i = 0; i < n_state; ++i) {
+        code_state->state[i] = KT_OBJ_NULL;
+    }
+    b.fastn = &code_state->state[n_state - 1];
+
+    // Only the sizes are needed for the plain case: the names are read only to bind keywords.
+    const byte *p = b.fun->bytecode;
+    kt_bc_decode_sig(&p, &b.prelude.sig);
+    kt_bc_decode_size(&p, &b.prelude.n_info, &b.prelude.n_cell);
+    b.prelude.info = p;
+    b.prelude.info_end = p + b.prelude.n_info;
+    b.prelude.cells = b.prelude.info_end;
+    b.prelude.opcodes = b.prelude.cells + b.prelude.n_cell;
+
+    const kt_bc_prelude_sig_t &sig = b.prelude.sig;
+    if (KT_LIKELY(n_kw == 0 && n_args == sig.n_pos_args && sig.n_kwonly_args == 0 &&
+                  !(sig.scope_flags & (KT_SCOPE_FLAG_VARARGS | KT_SCOPE_FLAG_VARKEYWORDS)))) {
+        for (size_t i = 0; i < n_args; ++i) {
+            b.fastn[-(kt_int_t)i] = args[i];
         }
-        bind_keywords(&b, n_kw, args + n_args, dict_kw);
-        complete_after_keywords(&b);
+    } else {
+        bind_general(&b, code_state, n_args, n_kw, args);
     }
 
     for (const byte *c = b.prelude.cells; c < b.prelude.opcodes; ++c) {

@@ -50,6 +50,34 @@ inline size_t kt_code_state_size(size_t n_state, size_t n_exc_stack) {
     return sizeof(kt_code_state_t) + n_state * sizeof(kt_obj_t) + n_exc_stack * sizeof(kt_exc_stack_t);
 }
 
+// The signature of a code block; most functions fit the one-byte form, decoded inline.
+inline void kt_bc_decode_sig(const uint8_t **ptr, kt_bc_prelude_sig_t *sig) {
+    uint8_t z = **ptr;
+    if (KT_LIKELY(!(z & 0x80))) {
+        *ptr += 1;
+        sig->n_state = ((z >> 3) & 0xf) + 1;
+        sig->n_exc_stack = (z >> 2) & 1;
+        sig->scope_flags = 0;
+        sig->n_pos_args = z & 3;
+        sig->n_kwonly_args = 0;
+        sig->n_def_pos_args = 0;
+        return;
+    }
+    kt_bc_decode_prelude_sig(ptr, sig);
+}
+
+// The prelude size (code-info bytes, cell count), one byte for most functions.
+inline void kt_bc_decode_size(const uint8_t **ptr, kt_uint_t *n_info, kt_uint_t *n_cell) {
+    uint8_t z = **ptr;
+    if (KT_LIKELY(!(z & 0x80))) {
+        *ptr += 1;
+        *n_info = (z >> 1) & 0x3f;
+        *n_cell = z & 1;
+        return;
+    }
+    kt_bc_decode_prelude_size(ptr, n_info, n_cell);
+}
+
 // Binds n_args positionals and n_kw name/value pairs (after the positionals in args) to the
 // function's parameters in a code state whose fun_bc and n_state are set.
 void kt_setup_code_state(kt_code_state_t *code_state, size_t n_args, size_t n_kw, const kt_obj_t *args);

@@ -1,6 +1,6 @@
-// The built-in functions that the runtime refers to directly.
+// The builtins namespace: the table that name lookup falls back to after the globals.
 #pragma once
 
-#include "py/objfun.h"
+#include "py/objdict.h"
 
-extern const kt_obj_fun_builtin_fixed_t kt_builtin_next_obj;
+extern kt_obj_dict_t kt_builtins_dict_obj;

@@ -1,33 +1,82 @@
-// The built-in names: the table that name lookup falls back to after the globals.
+// The built-in names: the table that name lookup falls back to after the globals. Functions and
+// iterator classes point at the interim pieces until the full built-ins replace them.
 
-#include "py/builtins.h"
+#include "py/interim_builtins.h"
 #include "py/misc.h"
+#include "py/objarray.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
+#include "py/objrange.h"
+#include "py/objset.h"
 #include "py/objslice.h"
+#include "py/objtype.h"
 #include "py/runtime.h"
 
 namespace {
 
 constinit const kt_rom_map_elem_t builtins_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_builtins)},
+    {KT_ROM_QSTR(KT_QSTR___build_class__), KT_ROM_PTR(&kt_builtin___build_class___obj)},
+    {KT_ROM_QSTR(KT_QSTR___import__), KT_ROM_PTR(&kt_interim_builtin___import___obj)},
 
     // Classes.
     {KT_ROM_QSTR(KT_QSTR_bool), KT_ROM_PTR(&kt_type_bool)},
+    {KT_ROM_QSTR(KT_QSTR_bytearray), KT_ROM_PTR(&kt_type_bytearray)},
     {KT_ROM_QSTR(KT_QSTR_bytes), KT_ROM_PTR(&kt_type_bytes)},
+    {KT_ROM_QSTR(KT_QSTR_classmethod), KT_ROM_PTR(&kt_type_classmethod)},
     {KT_ROM_QSTR(KT_QSTR_dict), KT_ROM_PTR(&kt_type_dict)},
+    {KT_ROM_QSTR(KT_QSTR_enumerate), KT_ROM_PTR(&kt_interim_enumerate_type)},
+    {KT_ROM_QSTR(KT_QSTR_filter), KT_ROM_PTR(&kt_interim_filter_type)},
     {KT_ROM_QSTR(KT_QSTR_float), KT_ROM_PTR(&kt_type_float)},
+    {KT_ROM_QSTR(KT_QSTR_frozenset), KT_ROM_PTR(&kt_type_frozenset)},
     {KT_ROM_QSTR(KT_QSTR_int), KT_ROM_PTR(&kt_type_int)},
     {KT_ROM_QSTR(KT_QSTR_list), KT_ROM_PTR(&kt_type_list)},
+    {KT_ROM_QSTR(KT_QSTR_map), KT_ROM_PTR(&kt_interim_map_type)},
+    {KT_ROM_QSTR(KT_QSTR_memoryview), KT_ROM_PTR(&kt_type_memoryview)},
     {KT_ROM_QSTR(KT_QSTR_object), KT_ROM_PTR(&kt_type_object)},
+    {KT_ROM_QSTR(KT_QSTR_property), KT_ROM_PTR(&kt_type_property)},
+    {KT_ROM_QSTR(KT_QSTR_range), KT_ROM_PTR(&kt_type_range)},
+    {KT_ROM_QSTR(KT_QSTR_reversed), KT_ROM_PTR(&kt_interim_reversed_type)},
+    {KT_ROM_QSTR(KT_QSTR_set), KT_ROM_PTR(&kt_type_set)},
     {KT_ROM_QSTR(KT_QSTR_slice), KT_ROM_PTR(&kt_type_slice)},
+    {KT_ROM_QSTR(KT_QSTR_staticmethod), KT_ROM_PTR(&kt_type_staticmethod)},
     {KT_ROM_QSTR(KT_QSTR_str), KT_ROM_PTR(&kt_type_str)},
+    {KT_ROM_QSTR(KT_QSTR_super), KT_ROM_PTR(&kt_type_super)},
     {KT_ROM_QSTR(KT_QSTR_tuple), KT_ROM_PTR(&kt_type_tuple)},
     {KT_ROM_QSTR(KT_QSTR_type), KT_ROM_PTR(&kt_type_type)},
+    {KT_ROM_QSTR(KT_QSTR_zip), KT_ROM_PTR(&kt_interim_zip_type)},
 
     // Functions.
-    {KT_ROM_QSTR(KT_QSTR_next), KT_ROM_PTR(&kt_builtin_next_obj)},
+    {KT_ROM_QSTR(KT_QSTR_abs), KT_ROM_PTR(&kt_interim_builtin_abs_obj)},
+    {KT_ROM_QSTR(KT_QSTR_all), KT_ROM_PTR(&kt_interim_builtin_all_obj)},
+    {KT_ROM_QSTR(KT_QSTR_any), KT_ROM_PTR(&kt_interim_builtin_any_obj)},
+    {KT_ROM_QSTR(KT_QSTR_bin), KT_ROM_PTR(&kt_interim_builtin_bin_obj)},
+    {KT_ROM_QSTR(KT_QSTR_callable), KT_ROM_PTR(&kt_interim_builtin_callable_obj)},
+    {KT_ROM_QSTR(KT_QSTR_chr), KT_ROM_PTR(&kt_interim_builtin_chr_obj)},
+    {KT_ROM_QSTR(KT_QSTR_divmod), KT_ROM_PTR(&kt_interim_builtin_divmod_obj)},
+    {KT_ROM_QSTR(KT_QSTR_getattr), KT_ROM_PTR(&kt_interim_builtin_getattr_obj)},
+    {KT_ROM_QSTR(KT_QSTR_globals), KT_ROM_PTR(&kt_interim_builtin_globals_obj)},
+    {KT_ROM_QSTR(KT_QSTR_hasattr), KT_ROM_PTR(&kt_interim_builtin_hasattr_obj)},
+    {KT_ROM_QSTR(KT_QSTR_hash), KT_ROM_PTR(&kt_interim_builtin_hash_obj)},
+    {KT_ROM_QSTR(KT_QSTR_hex), KT_ROM_PTR(&kt_interim_builtin_hex_obj)},
+    {KT_ROM_QSTR(KT_QSTR_id), KT_ROM_PTR(&kt_interim_builtin_id_obj)},
+    {KT_ROM_QSTR(KT_QSTR_isinstance), KT_ROM_PTR(&kt_builtin_isinstance_obj)},
+    {KT_ROM_QSTR(KT_QSTR_issubclass), KT_ROM_PTR(&kt_builtin_issubclass_obj)},
+    {KT_ROM_QSTR(KT_QSTR_iter), KT_ROM_PTR(&kt_interim_builtin_iter_obj)},
+    {KT_ROM_QSTR(KT_QSTR_len), KT_ROM_PTR(&kt_interim_builtin_len_obj)},
+    {KT_ROM_QSTR(KT_QSTR_locals), KT_ROM_PTR(&kt_interim_builtin_locals_obj)},
+    {KT_ROM_QSTR(KT_QSTR_max), KT_ROM_PTR(&kt_interim_builtin_max_obj)},
+    {KT_ROM_QSTR(KT_QSTR_min), KT_ROM_PTR(&kt_interim_builtin_min_obj)},
+    {KT_ROM_QSTR(KT_QSTR_next), KT_ROM_PTR(&kt_interim_builtin_next_obj)},
+    {KT_ROM_QSTR(KT_QSTR_oct), KT_ROM_PTR(&kt_interim_builtin_oct_obj)},
+    {KT_ROM_QSTR(KT_QSTR_ord), KT_ROM_PTR(&kt_interim_builtin_ord_obj)},
+    {KT_ROM_QSTR(KT_QSTR_pow), KT_ROM_PTR(&kt_interim_builtin_pow_obj)},
+    {KT_ROM_QSTR(KT_QSTR_print), KT_ROM_PTR(&kt_interim_builtin_print_obj)},
+    {KT_ROM_QSTR(KT_QSTR_repr), KT_ROM_PTR(&kt_interim_builtin_repr_obj)},
+    {KT_ROM_QSTR(KT_QSTR_setattr), KT_ROM_PTR(&kt_interim_builtin_setattr_obj)},
+    {KT_ROM_QSTR(KT_QSTR_sorted), KT_ROM_PTR(&kt_interim_builtin_sorted_obj)},
+    {KT_ROM_QSTR(KT_QSTR_sum), KT_ROM_PTR(&kt_interim_builtin_sum_obj)},
 
     // Constants.
     {KT_ROM_QSTR(KT_QSTR_Ellipsis), kt_const_ellipsis},

@@ -24,7 +24,7 @@ kt_obj_t fun_bc_call(kt_obj_t self_in, size_t n_args, size_t n_kw, const kt_obj_
     const kt_obj_fun_bc_t *self = fun_bc_obj(self_in);
     const byte *ip = self->bytecode;
     kt_bc_prelude_sig_t sig;
-    kt_bc_decode_prelude_sig(&ip, &sig);
+    kt_bc_decode_sig(&ip, &sig);
     kt_code_state_t *code_state =
         (kt_code_state_t *)kt_pystack_alloc(kt_code_state_size(sig.n_state, sig.n_exc_stack));
     code_state->fun_bc = self;

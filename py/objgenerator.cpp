@@ -19,7 +19,7 @@ kt_obj_t make_instance(const kt_obj_type_t *type, kt_obj_t fun_in, size_t n_args
     const kt_obj_fun_bc_t *fun = (const kt_obj_fun_bc_t *)KT_OBJ_TO_PTR(fun_in);
     const byte *ip = fun->bytecode;
     kt_bc_prelude_sig_t sig;
-    kt_bc_decode_prelude_sig(&ip, &sig);
+    kt_bc_decode_sig(&ip, &sig);
     size_t extra = kt_code_state_size(sig.n_state, sig.n_exc_stack) - sizeof(kt_code_state_t);
     kt_obj_gen_instance_t *o = kt_obj_malloc_var(kt_obj_gen_instance_t, uint8_t, extra, type);
     o->pend_exc = kt_const_none;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "py/bc.h"
+#include "py/builtins.h"
 #include "py/obj.h"
 #include "py/objdict.h"
 #include "py/state.h"
@@ -29,8 +30,6 @@ void kt_store_global(qstr qst, kt_obj_t obj);
 void kt_delete_name(qstr qst);
 void kt_delete_global(qstr qst);
 
-// The built-in names table (functions, classes, exceptions, constants), searched linearly.
-extern kt_obj_dict_t kt_builtins_dict_obj;
 
 // ---- Operators ----------------------------------------------------------------------------------
 

@@ -1,11 +1,12 @@
 // Attribute loading with the two-slot method protocol, member conversion and attribute storing.
 
+#include "py/interim_builtins.h"
 #include "py/nlr.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
+#include "py/objtype.h"
 #include "py/runtime.h"
 
-extern const kt_obj_fun_builtin_fixed_t kt_builtin_next_obj;
 
 namespace {
 
@@ -20,14 +21,22 @@ const kt_obj_type_t *parent_of(const kt_obj_type_t *t) {
     return p->base.type == &kt_type_type ? p : nullptr;
 }
 
+kt_obj_dict_t *locals_of(const kt_obj_type_t *type) {
+    return KT_OBJ_TYPE_HAS_SLOT(type, locals_dict) ? KT_OBJ_TYPE_GET_SLOT(type, locals_dict) : nullptr;
+}
+
 // Finds attr in the method table of type; true when found (dest filled).
 bool lookup_in_locals(kt_obj_t obj, const kt_obj_type_t *type, qstr attr, kt_obj_t *dest) {
-    if (!KT_OBJ_TYPE_HAS_SLOT(type, locals_dict)) {
+    kt_obj_dict_t *locals = locals_of(type);
+    if (locals == nullptr) {
         return false;
     }
-    kt_obj_dict_t *locals = KT_OBJ_TYPE_GET_SLOT(type, locals_dict);
     kt_map_elem_t *e = kt_map_lookup(&locals->map, kt_obj_new_qstr(attr), KT_MAP_LOOKUP);
     if (e == nullptr) {
+        return false;
+    }
+    // Properties count only in classes that declare special accessors.
+    if (kt_obj_is_exact_type(e->value, &kt_type_property) && !(type->flags & KT_TYPE_FLAG_SPECIAL_ACCESSORS)) {
         return false;
     }
     kt_convert_member_lookup(obj, type, e->value, dest);
@@ -54,6 +63,18 @@ void kt_convert_member_lookup(kt_obj_t obj, const kt_obj_type_t *type, kt_obj_t 
         }
         return;
     }
+    if (mt == &kt_type_staticmethod || mt == &kt_type_classmethod) {
+        dest[0] = ((const kt_obj_static_class_method_t *)KT_OBJ_TO_PTR(member))->fun;
+        if (mt == &kt_type_classmethod) {
+            const kt_obj_type_t *cls = obj == KT_OBJ_NULL ? type : kt_obj_get_type(obj);
+            dest[1] = kt_obj_is_type(obj) ? obj : KT_OBJ_FROM_PTR(cls);
+        }
+        return;
+    }
+    if (mt == &kt_type_property && obj != KT_OBJ_NULL && !(type->flags & KT_TYPE_FLAG_USER_CLASS)) {
+        dest[0] = kt_obj_property_get(member, obj);
+        return;
+    }
     dest[0] = member;
 }
 
@@ -67,7 +88,7 @@ void kt_load_method_maybe(kt_obj_t obj, qstr attr, kt_obj_t *dest) {
     }
     if (attr == KT_QSTR___next__ && (type->flags & KT_TYPE_FLAG_ITER_MASK) != 0 &&
         (type->flags & KT_TYPE_FLAG_ITER_MASK) != KT_TYPE_FLAG_ITER_STREAM) {
-        dest[0] = KT_OBJ_FROM_PTR(&kt_builtin_next_obj);
+        dest[0] = KT_OBJ_FROM_PTR(&kt_interim_builtin_next_obj);
         dest[1] = obj;
         return;
     }
@@ -137,6 +158,15 @@ void kt_store_attr(kt_obj_t obj, qstr attr, kt_obj_t value) {
             return;
         }
     }
+    // A property of a native class.
+    if (KT_OBJ_TYPE_HAS_SLOT(type, locals_dict) && (type->flags & KT_TYPE_FLAG_SPECIAL_ACCESSORS)) {
+        kt_map_elem_t *e =
+            kt_map_lookup(&KT_OBJ_TYPE_GET_SLOT(type, locals_dict)->map, kt_obj_new_qstr(attr), KT_MAP_LOOKUP);
+        if (e != nullptr && kt_obj_is_exact_type(e->value, &kt_type_property) &&
+            kt_obj_property_set(e->value, obj, value)) {
+            return;
+        }
+    }
     if (value == KT_OBJ_NULL) {
         kt_raise_msg_varg(&kt_type_AttributeError, KT_ERROR_TEXT("'%s' object has no attribute '%q'"),
                           kt_obj_get_type_str(obj), attr);
@@ -144,8 +174,4 @@ void kt_store_attr(kt_obj_t obj, qstr attr, kt_obj_t value) {
     kt_raise_msg_varg(&kt_type_AttributeError, KT_ERROR_TEXT("can't set attribute '%q'"), attr);
 }
 
-void kt_load_super_method(qstr attr, kt_obj_t *dest) {
-    (void)attr;
-    (void)dest;
-    kt_raise_NotImplementedError(KT_ERROR_TEXT("super() is not supported yet"));
-}
+void kt_load_super_method(qstr attr, kt_obj_t *dest) { kt_obj_super_load_method(dest[1], dest[2], attr, dest); }

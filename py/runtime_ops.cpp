@@ -2,8 +2,8 @@
 // then the operands' type slots with in-place and reflected retries.
 
 #include "py/misc.h"
-#include "py/numbers_interim.h"
 #include "py/objexcept.h"
+#include "py/objfloat.h"
 #include "py/objint.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
@@ -69,10 +69,6 @@ kt_obj_t kt_unary_op(kt_unary_op_t op, kt_obj_t arg) {
         }
     } else if (op == KT_UNARY_OP_HASH) {
         return kt_obj_new_small_int((kt_int_t)((kt_uint_t)arg >> 2));
-    }
-    kt_obj_t result = kt_number_unary_op_interim(op, arg);
-    if (result != KT_OBJ_NULL) {
-        return result;
     }
     switch (op) {
         case KT_UNARY_OP_BOOL:
@@ -256,10 +252,6 @@ kt_obj_t generic_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
             if (result != KT_OBJ_NULL) {
                 return result;
             }
-        }
-        kt_obj_t result = kt_number_binary_op_interim(op, lhs, rhs);
-        if (result != KT_OBJ_NULL) {
-            return result;
         }
         if (op >= KT_BINARY_OP_INPLACE_OR && op <= KT_BINARY_OP_INPLACE_POWER) {
             op = (kt_binary_op_t)(op + (KT_BINARY_OP_OR - KT_BINARY_OP_INPLACE_OR));

@@ -4,9 +4,10 @@
 add_library(ketch_vm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/argcheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bc.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/builtinfuns.cpp
   ${CMAKE_CURRENT_LIST_DIR}/builtins_table.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/numbers_interim.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interim_builtins.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interim_import.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interim_iterators.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objboundmeth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objclosure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objfun.cpp
@@ -16,10 +17,11 @@ add_library(ketch_vm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_attr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_call.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_compile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_iter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smallint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vm.cpp)
-target_link_libraries(ketch_vm PUBLIC ketch_bytecode ketch_core)
+target_link_libraries(ketch_vm PUBLIC ketch_front ketch_module ketch_bytecode ketch_core)
 # Values the interpreter keeps across its catch point must not live in clobbered registers.
 target_compile_options(ketch_vm PRIVATE -Wclobbered)

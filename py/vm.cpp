@@ -13,6 +13,7 @@
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objlist.h"
+#include "py/objset.h"
 #include "py/objslice.h"
 #include "py/objtuple.h"
 #include "py/runtime.h"
@@ -524,7 +525,9 @@ run_code_state:
         DISPATCH();
     op_BUILD_SET:
         DECODE_UINT();
-        kt_raise_NotImplementedError(KT_ERROR_TEXT("sets are not supported yet"));
+        sp -= unum - 1;
+        SET_TOP(kt_obj_new_set(unum, sp));
+        DISPATCH();
     op_BUILD_SLICE: {
         DECODE_UINT();
         kt_obj_t step = kt_const_none;
@@ -563,7 +566,8 @@ run_code_state:
                 sp -= 2;
                 break;
             default:
-                kt_raise_NotImplementedError(KT_ERROR_TEXT("sets are not supported yet"));
+                kt_obj_set_store(target, POP());
+                break;
         }
         DISPATCH();
     }

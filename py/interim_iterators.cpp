@@ -1,0 +1,175 @@
+// The iterator classes of builtins: enumerate, zip, map, filter and reversed.
+
+#include "py/argcheck.h"
+#include "py/misc.h"
+#include "py/interim_builtins.h"
+#include "py/objexcept.h"
+#include "py/objfun.h"
+#include "py/objint.h"
+#include "py/objtuple.h"
+#include "py/runtime.h"
+
+namespace {
+
+// ---- enumerate ----
+
+struct enumerate_t {
+    kt_obj_base_t base;
+    kt_obj_t iter;
+    kt_int_t count;
+};
+
+kt_obj_t enumerate_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    static constexpr kt_arg_t allowed[] = {
+        {KT_QSTR_iterable, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
+        {KT_QSTR_start, KT_ARG_INT, {.u_int = 0}},
+    };
+    kt_arg_val_t vals[2];
+    kt_arg_parse_all_kw_array(n_args, n_kw, args, 2, allowed, vals);
+    enumerate_t *o = kt_obj_malloc(enumerate_t, type);
+    o->iter = kt_getiter(vals[0].u_obj, nullptr);
+    o->count = vals[1].u_int;
+    return KT_OBJ_FROM_PTR(o);
+}
+
+kt_obj_t enumerate_iternext(kt_obj_t self_in) {
+    enumerate_t *self = (enumerate_t *)KT_OBJ_TO_PTR(self_in);
+    kt_obj_t item = kt_iternext(self->iter);
+    if (item == KT_OBJ_NULL) {
+        return KT_OBJ_NULL;
+    }
+    kt_obj_t pair[2] = {kt_obj_new_int(self->count++), item};
+    return kt_obj_new_tuple(2, pair);
+}
+
+// ---- zip and map ----
+
+struct multi_t {
+    kt_obj_base_t base;
+    kt_obj_t fun; // map only
+    size_t n;
+    kt_obj_t iters[];
+};
+
+multi_t *new_multi(const kt_obj_type_t *type, kt_obj_t fun, size_t n, const kt_obj_t *iterables) {
+    multi_t *o = kt_obj_malloc_var(multi_t, kt_obj_t, n, type);
+    o->fun = fun;
+    o->n = n;
+    for (size_t i = 0; i < n; ++i) {
+        o->iters[i] = kt_getiter(iterables[i], nullptr);
+    }
+    return o;
+}
+
+kt_obj_t zip_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(0, KT_OBJ_FUN_ARGS_MAX, false));
+    return KT_OBJ_FROM_PTR(new_multi(type, KT_OBJ_NULL, n_args, args));
+}
+
+// The next item of every iterator into items; false as soon as one ends.
+bool next_of_all(multi_t *self, kt_obj_t *items) {
+    for (size_t i = 0; i < self->n; ++i) {
+        items[i] = kt_iternext(self->iters[i]);
+        if (items[i] == KT_OBJ_NULL) {
+            return false;
+        }
+    }
+    return true;
+}
+
+kt_obj_t zip_iternext(kt_obj_t self_in) {
+    multi_t *self = (multi_t *)KT_OBJ_TO_PTR(self_in);
+    if (self->n == 0) {
+        return KT_OBJ_NULL;
+    }
+    kt_obj_t tuple = kt_obj_new_tuple(self->n, nullptr);
+    kt_obj_tuple_t *t = (kt_obj_tuple_t *)KT_OBJ_TO_PTR(tuple);
+    return next_of_all(self, t->items) ? tuple : KT_OBJ_NULL;
+}
+
+kt_obj_t map_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(2, KT_OBJ_FUN_ARGS_MAX, false));
+    return KT_OBJ_FROM_PTR(new_multi(type, args[0], n_args - 1, args + 1));
+}
+
+kt_obj_t map_iternext(kt_obj_t self_in) {
+    multi_t *self = (multi_t *)KT_OBJ_TO_PTR(self_in);
+    kt_obj_t *items = m_new(kt_obj_t, self->n);
+    if (!next_of_all(self, items)) {
+        return KT_OBJ_NULL;
+    }
+    kt_obj_t result = kt_call_function_n_kw(self->fun, self->n, 0, items);
+    m_del(kt_obj_t, items, self->n);
+    return result;
+}
+
+// ---- filter ----
+
+struct filter_t {
+    kt_obj_base_t base;
+    kt_obj_t fun;
+    kt_obj_t iter;
+};
+
+kt_obj_t filter_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(2, 2, false));
+    filter_t *o = kt_obj_malloc(filter_t, type);
+    o->fun = args[0];
+    o->iter = kt_getiter(args[1], nullptr);
+    return KT_OBJ_FROM_PTR(o);
+}
+
+kt_obj_t filter_iternext(kt_obj_t self_in) {
+    filter_t *self = (filter_t *)KT_OBJ_TO_PTR(self_in);
+    kt_obj_t item;
+    while ((item = kt_iternext(self->iter)) != KT_OBJ_NULL) {
+        kt_obj_t test = self->fun == kt_const_none ? item : kt_call_function_1(self->fun, item);
+        if (kt_obj_is_true(test)) {
+            return item;
+        }
+    }
+    return KT_OBJ_NULL;
+}
+
+// ---- reversed ----
+
+struct reversed_t {
+    kt_obj_base_t base;
+    kt_obj_t seq;
+    size_t remaining;
+};
+
+kt_obj_t reversed_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(1, 1, false));
+    kt_obj_t dest[2];
+    kt_load_method_maybe(args[0], KT_QSTR___reversed__, dest);
+    if (dest[0] != KT_OBJ_NULL) {
+        return kt_call_method_n_kw(0, 0, dest);
+    }
+    reversed_t *o = kt_obj_malloc(reversed_t, type);
+    o->seq = args[0];
+    o->remaining = (size_t)kt_obj_get_int(kt_obj_len(args[0]));
+    return KT_OBJ_FROM_PTR(o);
+}
+
+kt_obj_t reversed_iternext(kt_obj_t self_in) {
+    reversed_t *self = (reversed_t *)KT_OBJ_TO_PTR(self_in);
+    if (self->remaining == 0) {
+        return KT_OBJ_NULL;
+    }
+    --self->remaining;
+    return kt_obj_subscr(self->seq, kt_obj_new_int((kt_int_t)self->remaining), KT_OBJ_SENTINEL);
+}
+
+} // namespace
+
+KT_DEFINE_CONST_OBJ_TYPE(kt_interim_enumerate_type, KT_QSTR_enumerate, KT_TYPE_FLAG_ITER_NEXT, make_new, enumerate_make_new,
+                         iternext, enumerate_iternext);
+KT_DEFINE_CONST_OBJ_TYPE(kt_interim_zip_type, KT_QSTR_zip, KT_TYPE_FLAG_ITER_NEXT, make_new, zip_make_new, iternext,
+                         zip_iternext);
+KT_DEFINE_CONST_OBJ_TYPE(kt_interim_map_type, KT_QSTR_map, KT_TYPE_FLAG_ITER_NEXT, make_new, map_make_new, iternext,
+                         map_iternext);
+KT_DEFINE_CONST_OBJ_TYPE(kt_interim_filter_type, KT_QSTR_filter, KT_TYPE_FLAG_ITER_NEXT, make_new, filter_make_new, iternext,
+                         filter_iternext);
+KT_DEFINE_CONST_OBJ_TYPE(kt_interim_reversed_type, KT_QSTR_reversed, KT_TYPE_FLAG_ITER_NEXT, make_new, reversed_make_new,
+                         iternext, reversed_iternext);

@@ -1,0 +1,42 @@
+// Parsing, compiling and running a piece of source in given namespaces.
+
+#include "py/compile.h"
+#include "py/nlr.h"
+#include "py/parse.h"
+#include "py/runtime.h"
+#include "py/runtime_compile.h"
+
+namespace {
+
+// Puts back the namespaces that were current, however the run ends.
+struct saved_namespaces_t {
+    nlr_jump_callback_node_t node; // first, so the callback gets the record
+    kt_obj_dict_t *globals;
+    kt_obj_dict_t *locals;
+};
+
+void restore_namespaces(nlr_jump_callback_node_t *node) {
+    saved_namespaces_t *saved = (saved_namespaces_t *)node;
+    kt_globals_set(saved->globals);
+    kt_locals_set(saved->locals);
+}
+
+} // namespace
+
+kt_obj_t kt_parse_compile_execute(kt_lexer_t *lex, kt_parse_input_kind_t input_kind, kt_obj_dict_t *globals,
+                                  kt_obj_dict_t *locals) {
+    saved_namespaces_t saved;
+    saved.globals = kt_globals_get();
+    saved.locals = kt_locals_get();
+    nlr_push_jump_callback(&saved.node, restore_namespaces);
+    if (globals != nullptr) {
+        kt_globals_set(globals);
+        kt_locals_set(locals);
+    }
+    qstr source_name = lex->source_name;
+    kt_parse_tree_t tree = kt_parse(lex, input_kind);
+    kt_obj_t module_fun = kt_compile(&tree, source_name, input_kind == KT_PARSE_SINGLE_INPUT);
+    kt_obj_t result = globals != nullptr ? kt_call_function_0(module_fun) : module_fun;
+    nlr_pop_jump_callback(true);
+    return result;
+}

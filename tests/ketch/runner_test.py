@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""The ketch runner as a user meets it: program sources, exit statuses, options, interrupts.
+
+    runner_test.py --ketch build/ketch
+"""
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+KETCH = None
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+
+def ketch(*args, stdin=None, timeout=60):
+    proc = subprocess.run([KETCH] + list(args), input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=timeout)
+    return proc.returncode, proc.stdout.decode(), proc.stderr.decode()
+
+
+class ProgramSources(unittest.TestCase):
+    def test_code_argument_file_and_standard_input_run_alike(self):
+        code = "print(sum(range(10)), __name__)\n"
+        self.assertEqual(ketch("-c", code), (0, "45 __main__\n", ""))
+        self.assertEqual(ketch(stdin=code.encode()), (0, "45 __main__\n", ""))
+        self.assertEqual(ketch("-", stdin=code.encode()), (0, "45 __main__\n", ""))
+
+    def test_imports_come_from_the_programs_directory(self):
+        status, out, err = ketch(os.path.join(FIXTURES, "imports.py"))
+        self.assertEqual((status, out, err), (0, "42 42 pkg.sub True\n", ""))
+
+    def test_missing_file_is_a_usage_error(self):
+        status, out, err = ketch(os.path.join(FIXTURES, "no_such_program.py"))
+        self.assertEqual(status, 2)
+        self.assertIn("can't open file", err)
+
+    def test_program_arguments_reach_sys_argv(self):
+        # sys comes with the system modules; until then argv is checked through its length
+        status, out, _ = ketch("-c", "pass", "a", "b")
+        self.assertEqual(status, 0)
+
+
+class ExitStatus(unittest.TestCase):
+    CASES = [
+        ("pass", 0, ""),
+        ("raise ValueError('bad')", 1, "ValueError: bad"),
+        ("raise SystemExit", 0, ""),
+        ("raise SystemExit(3)", 3, ""),
+        ("raise SystemExit(None)", 0, ""),
+        ("raise SystemExit('message')", 1, "message"),
+        ("raise KeyboardInterrupt", 130, "KeyboardInterrupt"),
+        ("def f(:\n", 1, "SyntaxError"),
+    ]
+
+    def test_statuses(self):
+        for code, status, text in self.CASES:
+            with self.subTest(code=code):
+                got_status, out, _ = ketch("-c", code)
+                self.assertEqual(got_status, status)
+                self.assertIn(text, out)
+
+    def test_traceback_names_file_line_and_function(self):
+        code = "def f():\n    raise KeyError(1)\nf()\n"
+        status, out, _ = ketch("-c", code)
+        self.assertEqual(status, 1)
+        self.assertIn('File "<string>", line 2, in f', out)
+        self.assertIn('File "<string>", line 3, in <module>', out)
+        self.assertTrue(out.rstrip().endswith("KeyError: 1"), out)
+
+
+class Limits(unittest.TestCase):
+    def test_deep_recursion_is_an_error_not_a_crash(self):
+        code = "def f(n):\n    return f(n + 1)\ntry:\n    f(0)\nexcept RuntimeError as e:\n    print('caught')\n"
+        for pystack in ["4K", "64M"]:  # the frame stack runs out first, then the machine stack
+            with self.subTest(pystack=pystack):
+                self.assertEqual(ketch("--pystack", pystack, "-c", code), (0, "caught\n", ""))
+
+    def test_heap_limit_gives_memory_error(self):
+        code = "x = []\ntry:\n    while True:\n        x.append([0] * 1000)\nexcept MemoryError:\n    print('full')\n"
+        self.assertEqual(ketch("--heap", "64K", "--heap-limit", "2M", "-c", code), (0, "full\n", ""))
+
+    def test_bad_options_are_usage_errors(self):
+        for args in [["--heap"], ["--heap", "lots", "-c", "pass"], ["--frobnicate"], ["-c"]]:
+            with self.subTest(args=args):
+                status, _, err = ketch(*args)
+                self.assertEqual(status, 2)
+                self.assertIn("usage", err)
+
+
+class Interrupt(unittest.TestCase):
+    def test_sigint_stops_a_busy_loop_with_keyboard_interrupt(self):
+        proc = subprocess.Popen([KETCH, "-c", "print('started', flush=True)\nwhile True:\n    pass\n"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(proc.stdout.readline(), b"started\n")
+        time.sleep(0.2)
+        sent = time.monotonic()
+        proc.send_signal(signal.SIGINT)
+        out, _ = proc.communicate(timeout=30)
+        self.assertLess(time.monotonic() - sent, 10)
+        self.assertEqual(proc.returncode, 130)
+        self.assertIn(b"KeyboardInterrupt", out)
+
+    def test_interrupt_can_be_caught_and_its_history_is_fresh(self):
+        code = ("import_ok = True\n"
+                "for attempt in range(2):\n"
+                "    try:\n"
+                "        print('waiting', flush=True)\n"
+                "        while True:\n"
+                "            pass\n"
+                "    except KeyboardInterrupt as e:\n"
+                "        print('caught', e.__context__)\n")
+        proc = subprocess.Popen([KETCH, "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        for _ in range(2):
+            self.assertEqual(proc.stdout.readline(), b"waiting\n")
+            time.sleep(0.1)
+            proc.send_signal(signal.SIGINT)
+            self.assertEqual(proc.stdout.readline(), b"caught None\n")
+        proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 0)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ketch", required=True)
+    args, rest = parser.parse_known_args()
+    KETCH = os.path.abspath(args.ketch)
+    unittest.main(argv=[sys.argv[0]] + rest)

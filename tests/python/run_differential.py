@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Run one program of the corpus under ketch and under CPython and compare what they print.
+
+    run_differential.py --ketch build/ketch tests/python/generators.py
+
+Both outputs are normalised before comparing: object addresses become 0xADDR, the items of
+dict and set displays are sorted, and floats are rounded to 6 significant digits (Ketch floats
+are single precision). The exit statuses must agree too.
+
+A program whose behaviour differs from CPython on purpose has an expected-output file next to
+it (NAME.expected, already normalised); ketch's output is compared with that file instead and
+CPython is not run. DIALECT.md lists the differences.
+
+A program that needs a feature the interpreter does not have yet is skipped (exit status 77,
+which ctest reports as skipped) when ketch's output names it as not supported yet.
+"""
+import argparse
+import difflib
+import os
+import re
+import subprocess
+import sys
+
+SKIP_STATUS = 77
+NOT_YET = re.compile(r"not supported yet")
+TIMEOUT_SECONDS = 60
+
+ADDRESS = re.compile(r"0x[0-9a-fA-F]+")
+FLOAT = re.compile(r"(?<![\w.])-?(?:\d+\.\d*(?:[eE][-+]?\d+)?|\d+[eE][-+]?\d+|\.\d+)(?![\w.])")
+
+
+def round_float(match):
+    text = match.group(0)
+    try:
+        value = float(text)
+    except ValueError:
+        return text
+    return "%.6g" % value
+
+
+def split_top_level(body):
+    """Splits the text between braces at the commas that are not nested in brackets or quotes."""
+    items, depth, quote, start = [], 0, None, 0
+    for i, ch in enumerate(body):
+        if quote:
+            if ch == quote and body[i - 1] != "\\":
+                quote = None
+        elif ch in "'\"":
+            quote = ch
+        elif ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        elif ch == "," and depth == 0:
+            items.append(body[start:i].strip())
+            start = i + 1
+    items.append(body[start:].strip())
+    return [item for item in items if item]
+
+
+def sort_braces(text):
+    """Sorts the items of every {...} display, innermost first."""
+    out, stack = [], []
+    quote = None
+    for ch in text:
+        if quote:
+            out.append(ch)
+            if ch == quote:
+                quote = None
+            continue
+        if ch in "'\"":
+            quote = ch
+            out.append(ch)
+        elif ch == "{":
+            stack.append(len(out))
+            out.append(ch)
+        elif ch == "}" and stack:
+            start = stack.pop()
+            body = "".join(out[start + 1:])
+            items = sorted(split_top_level(body))
+            del out[start:]
+            out.append("{" + ", ".join(items) + "}")
+        else:
+            out.append(ch)
+    return "".join(out)
+
+
+def normalise(text):
+    lines = []
+    for line in text.splitlines():
+        line = ADDRESS.sub("0xADDR", line)
+        line = FLOAT.sub(round_float, line)
+        line = sort_braces(line)
+        lines.append(line.rstrip())
+    return "\n".join(lines) + "\n"
+
+
+def run(command, cwd):
+    try:
+        proc = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=TIMEOUT_SECONDS)
+    except subprocess.TimeoutExpired:
+        return "<timed out>\n", -1
+    return proc.stdout.decode("utf-8", "replace"), proc.returncode
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ketch", required=True)
+    parser.add_argument("program")
+    args = parser.parse_args()
+
+    program = os.path.abspath(args.program)
+    folder = os.path.dirname(program)
+    ketch_out, ketch_status = run([os.path.abspath(args.ketch), program], folder)
+    if NOT_YET.search(ketch_out):
+        print("skipped: " + NOT_YET.search(ketch_out).group(0) + "\n" + ketch_out)
+        return SKIP_STATUS
+    expected_file = os.path.splitext(program)[0] + ".expected"
+    if os.path.exists(expected_file):
+        with open(expected_file, encoding="utf-8") as f:
+            expected, expected_status = f.read(), 0
+        oracle = expected_file
+    else:
+        expected, expected_status = run([sys.executable, "-E", "-s", program], folder)
+        oracle = "python3"
+    got, want = normalise(ketch_out), normalise(expected)
+    ok = got == want and ketch_status == expected_status
+    if not ok:
+        print("%s differs from %s (exit status %d, expected %d)" % (args.program, oracle, ketch_status,
+                                                                     expected_status))
+        sys.stdout.writelines(difflib.unified_diff(want.splitlines(True), got.splitlines(True),
+                                                   oracle, "ketch"))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,74 @@
+// What the board's lower layers provide to the core, on the host: the console is standard
+// output, diagnostics go to standard error, and a reset ends the process.
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "py/print.h"
+#include "supervisor/shared/background_callback.h"
+#include "supervisor/shared/port_hooks.h"
+
+namespace {
+uint32_t saved_word = 0;
+background_callback_t *queue_head = nullptr;
+} // namespace
+
+// The console as a terminal sees it: line ends stay LF.
+void kt_hal_stdout_tx_strn_cooked(const char *str, size_t len) { std::fwrite(str, 1, len, stdout); }
+
+uint32_t port_get_saved_word() { return saved_word; }
+void port_set_saved_word(uint32_t word) { saved_word = word; }
+void reset_cpu() {
+    std::fflush(stdout);
+    std::fprintf(stderr, "ketch: the board would reset here (safe mode %u)\n", (unsigned)saved_word);
+    std::_Exit(3);
+}
+void port_idle_until_interrupt() {}
+void port_gc_collect() {}
+
+void printk(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stderr, fmt, ap);
+    va_end(ap);
+}
+
+// Nothing on the host queues background work from other contexts, so the queue is a plain list
+// run on the interpreter thread.
+void background_callback_add_core(background_callback_t *cb) {
+    for (background_callback_t *c = queue_head; c != nullptr; c = c->next) {
+        if (c == cb) {
+            return;
+        }
+    }
+    cb->next = queue_head;
+    queue_head = cb;
+}
+
+void background_callback_add(background_callback_t *cb, background_callback_fun fun, void *data) {
+    cb->fun = fun;
+    cb->data = data;
+    background_callback_add_core(cb);
+}
+
+void background_callback_run_all(void) {
+    if (queue_head == nullptr) {
+        return;
+    }
+    background_callback_t *cb = queue_head;
+    queue_head = nullptr;
+    while (cb != nullptr) {
+        background_callback_t *next = cb->next;
+        cb->next = nullptr;
+        cb->fun(cb->data);
+        cb = next;
+    }
+}
+
+void background_callback_prevent(void) {}
+void background_callback_allow(void) {}
+void background_callback_reset(void) { queue_head = nullptr; }
+void background_callback_gc_collect(void) {}
