@@ -1,0 +1,53 @@
+// The simulated serial NOR flash behind the drive's flash area: a host file holding the area's
+// bytes (so with the board off the file is the FAT volume that mtools and fsck.fat read), with
+// NOR rules: an erase sets a whole page to 0xFF, a program can only clear bits, and a program
+// over bytes that are not erased is a violation that is counted, logged and (in strict mode,
+// the default) refused with -EIO after storing what the hardware would store: the AND.
+//
+// Fault injection for tests: failing the next operations of a kind, and a power cut after a
+// number of program and erase operations (the operation that meets the cut is torn: only its
+// first half happens; everything after fails until power is restored).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ports/zephyr/sim/flash_map.h"
+
+#define FLASH_SIM_DEFAULT_IMAGE "lodestone-drive.img"
+#define FLASH_SIM_PAGE_COUNT (LODESTONE_FLASH_AREA_SIZE / LODESTONE_FLASH_PAGE_SIZE)
+
+// The image file; takes effect at the next open of the area. The text is not copied.
+void flash_sim_set_image_path(const char *path);
+const char *flash_sim_image_path(void);
+// Unmaps the image (the next open maps it again); counters and faults stay.
+void flash_sim_close(void);
+
+enum flash_sim_op_t : uint8_t { FLASH_SIM_READ = 0, FLASH_SIM_PROGRAM, FLASH_SIM_ERASE, FLASH_SIM_OP_COUNT };
+
+// The next `count` operations of that kind fail with -EIO and change nothing.
+void flash_sim_fail_next(flash_sim_op_t op, uint32_t count);
+// After `writes` further program or erase operations, the power goes; 0 cancels.
+void flash_sim_cut_power_after(uint32_t writes);
+bool flash_sim_power_is_cut(void);
+void flash_sim_restore_power(void);
+
+void flash_sim_set_strict(bool strict);
+// Told before every program and erase (tests that pick cut points by what the layer is doing).
+void flash_sim_set_write_observer(void (*observer)(void));
+
+// Hooks the host program defines (weakly referenced; tests leave them out), called from the
+// operation's thread: a program over unerased bytes at an area offset, and the power going.
+void flash_sim_host_violation(uint32_t offset) __attribute__((weak));
+void flash_sim_host_power_cut(void) __attribute__((weak));
+
+struct flash_sim_stats_t {
+    uint64_t reads;
+    uint64_t programs;
+    uint64_t erases;
+    uint64_t program_violations;
+    uint64_t bytes_programmed;
+};
+flash_sim_stats_t flash_sim_stats(void);
+uint32_t flash_sim_page_erase_count(uint32_t page);
+void flash_sim_reset_stats(void);
