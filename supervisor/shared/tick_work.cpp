@@ -5,6 +5,18 @@
 
 #include "supervisor/shared/tick_work.h"
 
-void supervisor_tick_work_in_interrupt(void) {}
+// Present when the program links the drive.
+void filesystem_tick(void) __attribute__((weak));
+void filesystem_background(void) __attribute__((weak));
 
-void supervisor_tick_work_in_background(void) {}
+void supervisor_tick_work_in_interrupt(void) {
+    if (filesystem_tick != nullptr) {
+        filesystem_tick();
+    }
+}
+
+void supervisor_tick_work_in_background(void) {
+    if (filesystem_background != nullptr) {
+        filesystem_background();
+    }
+}

@@ -1,0 +1,213 @@
+// File objects of FAT volumes: binary (FileIO) and text (TextIOWrapper) streams over a FAT file.
+
+#include <cstring>
+
+#include "extmod/vfs_errno.h"
+#include "extmod/vfs_fat.h"
+#include "py/argcheck.h"
+#include "py/misc.h"
+#include "py/objexcept.h"
+#include "py/objstr.h"
+#include "py/print.h"
+#include "py/runtime.h"
+#include "py/stream_methods.h"
+
+namespace {
+
+struct vfs_fat_file_t {
+    kt_obj_base_t base;
+    kt_obj_t vfs; // keeps the volume the FIL points into alive
+    bool open;
+    FIL fp;
+};
+
+vfs_fat_file_t *file_of(kt_obj_t self) { return (vfs_fat_file_t *)KT_OBJ_TO_PTR(self); }
+
+kt_uint_t file_read(kt_obj_t self_in, void *buf, kt_uint_t size, int *errcode) {
+    vfs_fat_file_t *self = file_of(self_in);
+    UINT n = 0;
+    FRESULT res = self->open ? f_read(&self->fp, buf, size, &n) : FR_INVALID_OBJECT;
+    if (res != FR_OK) {
+        *errcode = kt_vfs_fat_errno(res);
+        return KT_STREAM_FAILED;
+    }
+    return n;
+}
+
+kt_uint_t file_write(kt_obj_t self_in, const void *buf, kt_uint_t size, int *errcode) {
+    vfs_fat_file_t *self = file_of(self_in);
+    UINT n = 0;
+    FRESULT res = self->open ? f_write(&self->fp, buf, size, &n) : FR_INVALID_OBJECT;
+    if (res != FR_OK) {
+        *errcode = kt_vfs_fat_errno(res);
+        return KT_STREAM_FAILED;
+    }
+    if (n != size) {
+        // What fitted is in the file; the rest found no room.
+        *errcode = KT_VFS_ENOSPC;
+        return KT_STREAM_FAILED;
+    }
+    return n;
+}
+
+kt_uint_t file_seek(vfs_fat_file_t *self, kt_stream_seek_t *seek, int *errcode) {
+    int64_t base = seek->whence == 0 ? 0 : seek->whence == 1 ? (int64_t)f_tell(&self->fp) : (int64_t)f_size(&self->fp);
+    int64_t target = base + seek->offset;
+    if ((seek->whence < 0 || seek->whence > 2) || target < 0 || target > (int64_t)UINT32_MAX) {
+        *errcode = KT_VFS_EINVAL;
+        return KT_STREAM_FAILED;
+    }
+    FRESULT res = f_lseek(&self->fp, (FSIZE_t)target);
+    if (res != FR_OK) {
+        *errcode = kt_vfs_fat_errno(res);
+        return KT_STREAM_FAILED;
+    }
+    seek->offset = (kt_int_t)f_tell(&self->fp);
+    return 0;
+}
+
+kt_uint_t file_ioctl(kt_obj_t self_in, kt_uint_t request, uintptr_t arg, int *errcode) {
+    vfs_fat_file_t *self = file_of(self_in);
+    if (request == KT_STREAM_CLOSE) {
+        if (self->open) {
+            self->open = false;
+            FRESULT res = f_close(&self->fp);
+            if (res != FR_OK) {
+                *errcode = kt_vfs_fat_errno(res);
+                return KT_STREAM_FAILED;
+            }
+        }
+        return 0;
+    }
+    if (request == KT_STREAM_GET_BUFFER_SIZE) {
+        return 0; // no preference: readers use their own size
+    }
+    if (!self->open) {
+        *errcode = KT_VFS_EINVAL;
+        return KT_STREAM_FAILED;
+    }
+    if (request == KT_STREAM_SEEK) {
+        return file_seek(self, (kt_stream_seek_t *)arg, errcode);
+    }
+    if (request == KT_STREAM_FLUSH) {
+        FRESULT res = f_sync(&self->fp);
+        if (res != FR_OK) {
+            *errcode = kt_vfs_fat_errno(res);
+            return KT_STREAM_FAILED;
+        }
+        return 0;
+    }
+    *errcode = KT_VFS_EINVAL;
+    return KT_STREAM_FAILED;
+}
+
+void file_print(const kt_print_t *print, kt_obj_t self_in, kt_print_kind_t kind) {
+    kt_printf(print, "<io.%q %p>", (qstr)kt_obj_get_type_qstr(self_in), KT_OBJ_TO_PTR(self_in));
+}
+
+kt_obj_t file_enter(kt_obj_t self) { return self; }
+
+kt_obj_t file_del(kt_obj_t self) {
+    kt_stream_close(self);
+    return kt_const_none;
+}
+
+KT_DEFINE_CONST_FUN_OBJ_1(file_enter_obj, file_enter);
+KT_DEFINE_CONST_FUN_OBJ_1(file_del_obj, file_del);
+
+const kt_rom_map_elem_t file_locals_table[] = {
+    {KT_ROM_QSTR(KT_QSTR_read), KT_ROM_PTR(&kt_stream_read_obj)},
+    {KT_ROM_QSTR(KT_QSTR_readinto), KT_ROM_PTR(&kt_stream_readinto_obj)},
+    {KT_ROM_QSTR(KT_QSTR_readline), KT_ROM_PTR(&kt_stream_unbuffered_readline_obj)},
+    {KT_ROM_QSTR(KT_QSTR_readlines), KT_ROM_PTR(&kt_stream_unbuffered_readlines_obj)},
+    {KT_ROM_QSTR(KT_QSTR_write), KT_ROM_PTR(&kt_stream_write_obj)},
+    {KT_ROM_QSTR(KT_QSTR_flush), KT_ROM_PTR(&kt_stream_flush_obj)},
+    {KT_ROM_QSTR(KT_QSTR_close), KT_ROM_PTR(&kt_stream_close_obj)},
+    {KT_ROM_QSTR(KT_QSTR_seek), KT_ROM_PTR(&kt_stream_seek_obj)},
+    {KT_ROM_QSTR(KT_QSTR_tell), KT_ROM_PTR(&kt_stream_tell_obj)},
+    {KT_ROM_QSTR(KT_QSTR___del__), KT_ROM_PTR(&file_del_obj)},
+    {KT_ROM_QSTR(KT_QSTR___enter__), KT_ROM_PTR(&file_enter_obj)},
+    {KT_ROM_QSTR(KT_QSTR___exit__), KT_ROM_PTR(&kt_stream___exit___obj)},
+};
+KT_DEFINE_CONST_DICT(file_locals, file_locals_table);
+
+constinit const kt_stream_p_t fileio_stream_p = {0, file_read, file_write, file_ioctl, 0, 0, 0, 0};
+constinit const kt_stream_p_t textio_stream_p = {0, file_read, file_write, file_ioctl, 1, 0, 0, 0};
+
+// The FAT open mode and the file type of a mode text; ValueError for an invalid one.
+BYTE parse_mode(kt_obj_t mode_in, const kt_obj_type_t **type) {
+    size_t len;
+    const char *mode = kt_obj_str_get_data(mode_in, &len);
+    BYTE access = 0;
+    int kinds = 0, pluses = 0, types = 0;
+    *type = &kt_type_vfs_fat_textio;
+    for (size_t i = 0; i < len; i++) {
+        switch (mode[i]) {
+            case 'r': access = FA_READ; kinds++; break;
+            case 'w': access = FA_WRITE | FA_CREATE_ALWAYS; kinds++; break;
+            case 'x': access = FA_WRITE | FA_CREATE_NEW; kinds++; break;
+            case 'a': access = FA_WRITE | FA_OPEN_APPEND; kinds++; break;
+            case '+': pluses++; break;
+            case 'b': *type = &kt_type_vfs_fat_fileio; types++; break;
+            case 't': *type = &kt_type_vfs_fat_textio; types++; break;
+            default: kinds = -100; break;
+        }
+    }
+    if (kinds != 1 || pluses > 1 || types > 1) {
+        kt_arg_error_invalid(KT_QSTR_mode);
+    }
+    return pluses ? (BYTE)(access | FA_READ | FA_WRITE) : access;
+}
+
+// Gives a read-only file the cluster map for fast seeking when the heap has room for it.
+void add_link_map(FIL *fp) {
+    DWORD probe[1] = {1};
+    fp->cltbl = probe;
+    FRESULT res = f_lseek(fp, CREATE_LINKMAP);
+    fp->cltbl = nullptr;
+    if (res != FR_NOT_ENOUGH_CORE) {
+        return;
+    }
+    DWORD need = probe[0];
+    DWORD *map = (DWORD *)m_malloc_maybe(need * sizeof(DWORD));
+    if (map == nullptr) {
+        return;
+    }
+    map[0] = need;
+    fp->cltbl = map;
+    if (f_lseek(fp, CREATE_LINKMAP) != FR_OK) {
+        fp->cltbl = nullptr;
+        m_free(map);
+    }
+}
+
+} // namespace
+
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_vfs_fat_fileio, KT_QSTR_FileIO, KT_TYPE_FLAG_ITER_NEXT, print, file_print, iternext,
+                         kt_stream_unbuffered_iter, protocol, &fileio_stream_p, locals_dict, &file_locals);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_vfs_fat_textio, KT_QSTR_TextIOWrapper, KT_TYPE_FLAG_ITER_NEXT, print, file_print,
+                         iternext, kt_stream_unbuffered_iter, protocol, &textio_stream_p, locals_dict, &file_locals);
+
+kt_obj_t kt_vfs_fat_file_open(fs_user_mount_t *vfs, kt_obj_t path_in, kt_obj_t mode_in) {
+    const char *path = kt_vfs_path_text(path_in);
+    if (kt_obj_get_type(mode_in) != &kt_type_str) {
+        kt_arg_error_invalid(KT_QSTR_mode);
+    }
+    const kt_obj_type_t *type;
+    BYTE mode = parse_mode(mode_in, &type);
+    if ((mode & FA_WRITE) && !kt_vfs_fat_writable_by_python(vfs)) {
+        kt_raise_OSError(KT_VFS_EROFS);
+    }
+    vfs_fat_file_t *file = kt_obj_malloc_with_finaliser(vfs_fat_file_t, type);
+    file->vfs = KT_OBJ_FROM_PTR(vfs);
+    file->open = false;
+    FRESULT res = f_open(&vfs->fatfs, &file->fp, path, mode);
+    if (res != FR_OK) {
+        kt_raise_OSError_errno_str(kt_vfs_fat_errno(res), path_in);
+    }
+    file->open = true;
+    if (mode == FA_READ) {
+        add_link_map(&file->fp);
+    }
+    return KT_OBJ_FROM_PTR(file);
+}

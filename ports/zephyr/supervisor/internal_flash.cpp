@@ -1,0 +1,372 @@
+// The flash layer under the drive: blocks of 512 bytes in erase pages of the flash area. Writes
+// within one page are gathered in a RAM cache (one buffer per block of the page) and written
+// back with one erase; a write to an erased block of another page is programmed at once. When
+// the port heap cannot hold the cache, the scratch page (the area's last page) holds the
+// page's new blocks instead.
+
+#include <cstring>
+
+#include "lib/rtos/kernel.h"
+#include "ports/zephyr/sim/flash_map.h"
+#include "ports/zephyr/supervisor/port_heap.h"
+#include "supervisor/flash.h"
+
+namespace {
+
+// Block flags within the current page.
+constexpr uint8_t BLOCK_CACHED = 0x01;  // its content is in the RAM cache (or the scratch page)
+constexpr uint8_t BLOCK_WRITTEN = 0x02; // written since the page was taken or last flushed
+constexpr uint8_t BLOCK_ERASED = 0x04;  // all erase value: not programmed back
+
+constexpr int32_t NO_PAGE = -1;
+
+K_MUTEX_DEFINE(flash_mutex);
+
+bool initialized = false;
+const flash_area *area = nullptr; // null: no flash, every operation fails
+uint8_t erase_value = 0xFF;
+uint32_t page_size = 0;
+uint32_t blocks_per_page = 0;
+uint32_t block_count = 0;
+off_t scratch_page = 0;       // area offset
+int32_t current_page = NO_PAGE; // area offset of the page being gathered
+uint8_t *block_flags = nullptr;
+uint8_t **ram_cache = nullptr;
+// From a page's erase until all its blocks are programmed back: a power cut in this window
+// loses the page, because the blocks it held are nowhere else on the flash.
+bool page_cycle_open = false;
+
+struct flash_locked {
+    flash_locked() { k_mutex_lock(&flash_mutex, K_FOREVER); }
+    ~flash_locked() { k_mutex_unlock(&flash_mutex); }
+};
+
+bool read_flash(off_t offset, uint8_t *dest, size_t length) {
+    int rc = flash_area_read(area, offset, dest, length);
+    if (rc != 0) {
+        printk("flash read failed: %d\n", rc);
+        printk("  address %x length %d\n", (unsigned)offset, (int)length);
+    }
+    return rc == 0;
+}
+
+bool write_flash(off_t offset, const uint8_t *src, size_t length) {
+    int rc = flash_area_write(area, offset, src, length);
+    if (rc != 0) {
+        printk("flash write failed: %d\n", rc);
+        printk("  address %x length %d\n", (unsigned)offset, (int)length);
+    }
+    return rc == 0;
+}
+
+bool erase_page(off_t offset) {
+    int rc = flash_area_erase(area, offset, page_size);
+    if (rc != 0) {
+        printk("Erase of %d failed: %d\n", (int)offset, rc);
+    }
+    return rc == 0;
+}
+
+bool all_erased(const uint8_t *data, size_t length) {
+    for (size_t i = 0; i < length; i++) {
+        if (data[i] != erase_value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the block in flash holds only the erase value (a cheap look at 4 bytes first).
+bool block_is_erased(uint32_t block) {
+    uint8_t data[FILESYSTEM_BLOCK_SIZE];
+    off_t offset = (off_t)block * FILESYSTEM_BLOCK_SIZE;
+    return read_flash(offset, data, 4) && all_erased(data, 4) && read_flash(offset, data, sizeof data) &&
+           all_erased(data, sizeof data);
+}
+
+off_t page_of(uint32_t block) { return (off_t)(((uint64_t)block * FILESYSTEM_BLOCK_SIZE) / page_size * page_size); }
+uint32_t index_in_page(uint32_t block) { return block % blocks_per_page; }
+
+void clear_block_flags() { memset(block_flags, 0, blocks_per_page); }
+
+void free_ram_cache() {
+    if (ram_cache == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < blocks_per_page; i++) {
+        port_free(ram_cache[i]);
+    }
+    port_free(ram_cache);
+    ram_cache = nullptr;
+}
+
+bool allocate_ram_cache() {
+    ram_cache = (uint8_t **)port_malloc(blocks_per_page * sizeof(uint8_t *), false);
+    if (ram_cache == nullptr) {
+        printk("Unable to allocate ram cache table\n");
+        return false;
+    }
+    memset(ram_cache, 0, blocks_per_page * sizeof(uint8_t *));
+    for (uint32_t i = 0; i < blocks_per_page; i++) {
+        ram_cache[i] = (uint8_t *)port_malloc(FILESYSTEM_BLOCK_SIZE, false);
+        if (ram_cache[i] == nullptr) {
+            printk("Unable to allocate ram cache pages\n");
+            free_ram_cache();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool page_has_writes() {
+    for (uint32_t i = 0; i < blocks_per_page; i++) {
+        if (block_flags[i] & BLOCK_WRITTEN) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes the RAM-cached page back with one erase. On any failure the cache keeps the page and
+// its flags, so nothing is lost and a later flush tries again.
+bool flush_ram_cache() {
+    for (uint32_t i = 0; i < blocks_per_page; i++) {
+        if (!(block_flags[i] & BLOCK_CACHED)) {
+            if (!read_flash(current_page + (off_t)i * FILESYSTEM_BLOCK_SIZE, ram_cache[i], FILESYSTEM_BLOCK_SIZE)) {
+                return false;
+            }
+            block_flags[i] |= BLOCK_CACHED;
+        }
+        if (all_erased(ram_cache[i], FILESYSTEM_BLOCK_SIZE)) {
+            block_flags[i] |= BLOCK_ERASED;
+        }
+    }
+    page_cycle_open = true;
+    if (!erase_page(current_page)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < blocks_per_page; i++) {
+        if (!(block_flags[i] & BLOCK_ERASED) &&
+            !write_flash(current_page + (off_t)i * FILESYSTEM_BLOCK_SIZE, ram_cache[i], FILESYSTEM_BLOCK_SIZE)) {
+            return false;
+        }
+    }
+    page_cycle_open = false;
+    for (uint32_t i = 0; i < blocks_per_page; i++) {
+        block_flags[i] &= (uint8_t)~BLOCK_WRITTEN;
+    }
+    return true;
+}
+
+bool copy_block(off_t from, off_t to) {
+    uint8_t data[FILESYSTEM_BLOCK_SIZE];
+    if (!read_flash(from, data, sizeof data)) {
+        return false;
+    }
+    return all_erased(data, sizeof data) || write_flash(to, data, sizeof data);
+}
+
+// Ends the page cycle through the scratch page: the page's unwritten blocks join the new ones
+// there, then the page is erased and takes all of them back. A block already copied is marked
+// written, so a retry after a failure never programs a scratch location twice; after a failure
+// the page stays current and reads keep finding the new blocks in the scratch page.
+bool flush_through_scratch() {
+    for (uint32_t i = 0; i < blocks_per_page; i++) {
+        off_t offset = (off_t)i * FILESYSTEM_BLOCK_SIZE;
+        if (!(block_flags[i] & BLOCK_WRITTEN)) {
+            if (!copy_block(current_page + offset, scratch_page + offset)) {
+                return false;
+            }
+            block_flags[i] |= BLOCK_CACHED | BLOCK_WRITTEN;
+        }
+    }
+    page_cycle_open = true;
+    if (!erase_page(current_page)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < blocks_per_page; i++) {
+        off_t offset = (off_t)i * FILESYSTEM_BLOCK_SIZE;
+        if (!copy_block(scratch_page + offset, current_page + offset)) {
+            return false;
+        }
+    }
+    page_cycle_open = false;
+    current_page = NO_PAGE;
+    clear_block_flags();
+    return true;
+}
+
+bool flush_keep_cache(bool keep) {
+    flash_locked locked;
+    if (area == nullptr || current_page == NO_PAGE) {
+        return true;
+    }
+    bool ok = true;
+    if (ram_cache != nullptr) {
+        if (page_has_writes()) {
+            ok = flush_ram_cache();
+        }
+        if (ok && !keep) {
+            free_ram_cache();
+            current_page = NO_PAGE;
+            clear_block_flags();
+        }
+    } else {
+        ok = flush_through_scratch();
+    }
+    return ok;
+}
+
+// Makes the block's page the one being gathered: the previous page is written back first and
+// the RAM cache set up (or, without room for it, an erased scratch page).
+bool take_page(off_t page) {
+    if (current_page != NO_PAGE && !flush_keep_cache(true)) {
+        return false;
+    }
+    if (ram_cache == nullptr && !allocate_ram_cache() && !erase_page(scratch_page)) {
+        return false;
+    }
+    clear_block_flags();
+    current_page = (int32_t)page;
+    return true;
+}
+
+bool write_block(const uint8_t *src, uint32_t block) {
+    off_t page = page_of(block);
+    uint32_t index = index_in_page(block);
+    // Without a RAM cache the block's scratch location is already programmed: a second program
+    // there would store the AND of both contents, so the page cycle is finished first.
+    if (page == current_page && ram_cache == nullptr && (block_flags[index] & BLOCK_WRITTEN) &&
+        !flush_keep_cache(true)) {
+        return false;
+    }
+    if (page != current_page) {
+        if (block_is_erased(block)) {
+            return write_flash((off_t)block * FILESYSTEM_BLOCK_SIZE, src, FILESYSTEM_BLOCK_SIZE);
+        }
+        if (!take_page(page)) {
+            return false;
+        }
+    }
+    block_flags[index] = BLOCK_CACHED | BLOCK_WRITTEN;
+    if (ram_cache != nullptr) {
+        memcpy(ram_cache[index], src, FILESYSTEM_BLOCK_SIZE);
+        return true;
+    }
+    return write_flash(scratch_page + (off_t)index * FILESYSTEM_BLOCK_SIZE, src, FILESYSTEM_BLOCK_SIZE);
+}
+
+bool read_block(uint8_t *dest, uint32_t block) {
+    uint32_t index = index_in_page(block);
+    if (page_of(block) == current_page && (block_flags[index] & BLOCK_CACHED)) {
+        if (ram_cache != nullptr) {
+            memcpy(dest, ram_cache[index], FILESYSTEM_BLOCK_SIZE);
+            return true;
+        }
+        return read_flash(scratch_page + (off_t)index * FILESYSTEM_BLOCK_SIZE, dest, FILESYSTEM_BLOCK_SIZE);
+    }
+    return read_flash((off_t)block * FILESYSTEM_BLOCK_SIZE, dest, FILESYSTEM_BLOCK_SIZE);
+}
+
+bool read_layout(const flash_area *fa) {
+    flash_pages_info first, last;
+    const device *dev = flash_area_get_device(fa);
+    if (fa->fa_size < 2 * FILESYSTEM_BLOCK_SIZE || flash_get_page_info_by_offs(dev, fa->fa_off, &first) != 0 ||
+        flash_get_page_info_by_offs(dev, fa->fa_off + (off_t)fa->fa_size - FILESYSTEM_BLOCK_SIZE, &last) != 0 ||
+        first.size < FILESYSTEM_BLOCK_SIZE || first.size % FILESYSTEM_BLOCK_SIZE != 0 ||
+        first.start_offset != fa->fa_off) {
+        printk("Unusable LODESTONE flash area layout\n");
+        return false;
+    }
+    page_size = (uint32_t)first.size;
+    blocks_per_page = page_size / FILESYSTEM_BLOCK_SIZE;
+    scratch_page = last.start_offset - fa->fa_off;
+    block_count = (uint32_t)(scratch_page / FILESYSTEM_BLOCK_SIZE);
+    printk("  erase page size %d\n", (int)page_size);
+    printk("  blocks per page %d\n", (int)blocks_per_page);
+    return true;
+}
+
+} // namespace
+
+void supervisor_flash_init(void) {
+    flash_locked locked;
+    if (initialized) {
+        return;
+    }
+    initialized = true;
+    const flash_area *fa = nullptr;
+    int rc = flash_area_open(LODESTONE_FLASH_AREA_ID, &fa);
+    if (rc != 0) {
+        printk("Unable to open LODESTONE flash area: %d\n", rc);
+        if (rc == -OS_ENOENT) {
+            printk("no flash found for filesystem\n");
+        }
+        return;
+    }
+    erase_value = flash_area_erased_val(fa);
+    if (!read_layout(fa)) {
+        return;
+    }
+    block_flags = (uint8_t *)port_malloc(blocks_per_page, false);
+    if (block_flags == nullptr) {
+        printk("Unable to allocate row flags (%d bytes)\n", (int)blocks_per_page);
+        block_count = 0;
+        return;
+    }
+    clear_block_flags();
+    current_page = NO_PAGE;
+    area = fa;
+}
+
+uint32_t supervisor_flash_get_block_size(void) { return FILESYSTEM_BLOCK_SIZE; }
+
+uint32_t supervisor_flash_get_block_count(void) { return area != nullptr ? block_count : 0; }
+
+kt_uint_t supervisor_flash_read_blocks(uint8_t *dest, uint32_t block, uint32_t num_blocks) {
+    flash_locked locked;
+    for (uint32_t i = 0; i < num_blocks; i++) {
+        uint32_t b = block + i;
+        if (area == nullptr || b < block || b >= block_count ||
+            !read_block(dest + (size_t)i * FILESYSTEM_BLOCK_SIZE, b)) {
+            printk("error reading block %04d\n", (int)b);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+kt_uint_t supervisor_flash_write_blocks(const uint8_t *src, uint32_t block, uint32_t num_blocks) {
+    flash_locked locked;
+    for (uint32_t i = 0; i < num_blocks; i++) {
+        uint32_t b = block + i;
+        if (area == nullptr || b < block || b >= block_count ||
+            !write_block(src + (size_t)i * FILESYSTEM_BLOCK_SIZE, b)) {
+            printk("error writing block %04d\n", (int)b);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool port_internal_flash_flush(void) { return flush_keep_cache(true); }
+
+void supervisor_flash_release_cache(void) { flush_keep_cache(false); }
+
+void supervisor_flash_lock(void) { k_mutex_lock(&flash_mutex, K_FOREVER); }
+
+void supervisor_flash_unlock(void) { k_mutex_unlock(&flash_mutex); }
+
+bool port_internal_flash_in_page_cycle(void) { return page_cycle_open; }
+
+void port_internal_flash_forget(void) {
+    flash_locked locked;
+    page_cycle_open = false;
+    free_ram_cache();
+    port_free(block_flags);
+    block_flags = nullptr;
+    area = nullptr;
+    initialized = false;
+    current_page = NO_PAGE;
+    block_count = 0;
+}
