@@ -40,18 +40,10 @@ add_library(ketch_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/nlr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obj.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objbool.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/objdict.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objexcept.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objexcept_print.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/objfloat.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/objint.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/objlist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objnone.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/objobject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objsingleton.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/objstr.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/objtuple.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/objtype.cpp
   ${CMAKE_CURRENT_LIST_DIR}/print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pystack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qstr.cpp
@@ -63,3 +55,5 @@ add_library(ketch_core STATIC
 add_dependencies(ketch_core ketch_qstr_generated)
 target_compile_options(ketch_core PRIVATE -Wclobbered)
 target_link_libraries(ketch_core PUBLIC lodestone_port_heap)
+# The container constructors and the type record the core uses (py/containers.cmake).
+target_link_libraries(ketch_core PUBLIC ketch_containers)

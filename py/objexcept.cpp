@@ -12,6 +12,7 @@
 #include "py/misc.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/print.h"
 #include "py/state.h"
 
@@ -30,14 +31,9 @@ kt_obj_traceback_t *empty_traceback() { return const_cast<kt_obj_traceback_t *>(
 
 kt_obj_tuple_t *empty_tuple() { return const_cast<kt_obj_tuple_t *>(&kt_const_empty_tuple_obj); }
 
+// Along the bases, depth first: a class may have several.
 bool type_derives_from(const kt_obj_type_t *t, const kt_obj_type_t *base) {
-    while (t != nullptr) {
-        if (t == base) {
-            return true;
-        }
-        t = KT_OBJ_TYPE_HAS_SLOT(t, parent) ? (const kt_obj_type_t *)KT_OBJ_TYPE_GET_SLOT(t, parent) : nullptr;
-    }
-    return false;
+    return kt_obj_is_subclass_fast(KT_OBJ_FROM_PTR(t), KT_OBJ_FROM_PTR(base));
 }
 
 kt_obj_t none_if_null(kt_obj_t o) { return o == KT_OBJ_NULL ? kt_const_none : o; }
@@ -459,12 +455,31 @@ bool kt_obj_is_exception_type(kt_obj_t o) {
         return false;
     }
     const kt_obj_type_t *t = (const kt_obj_type_t *)KT_OBJ_TO_PTR(o);
-    return KT_OBJ_TYPE_HAS_SLOT(t, make_new) && KT_OBJ_TYPE_GET_SLOT(t, make_new) == kt_obj_exception_make_new;
+    if (KT_OBJ_TYPE_HAS_SLOT(t, make_new) && KT_OBJ_TYPE_GET_SLOT(t, make_new) == kt_obj_exception_make_new) {
+        return true;
+    }
+    return kt_obj_is_instance_type(t) && type_derives_from(t, &kt_type_BaseException);
 }
 
-bool kt_obj_is_exception_instance(kt_obj_t o) { return kt_obj_is_obj(o) && kt_obj_is_native_exception_instance(o); }
+// Instances of user subclasses count once their native exception has been made.
+bool kt_obj_is_exception_instance(kt_obj_t o) {
+    if (o == KT_OBJ_NULL || !kt_obj_is_obj(o)) {
+        return false;
+    }
+    if (kt_obj_is_native_exception_instance(o)) {
+        return true;
+    }
+    const kt_obj_type_t *t = kt_obj_get_type(o);
+    return kt_obj_is_exception_type(KT_OBJ_FROM_PTR(t)) &&
+           ((const kt_obj_instance_t *)KT_OBJ_TO_PTR(o))->subobj[0] != KT_OBJ_FROM_PTR(&kt_native_base_init_wrapper_obj);
+}
 
-kt_obj_exception_t *kt_obj_exception_get_native(kt_obj_t o) { return exc_obj(o); }
+kt_obj_exception_t *kt_obj_exception_get_native(kt_obj_t o) {
+    if (kt_obj_is_native_exception_instance(o)) {
+        return exc_obj(o);
+    }
+    return exc_obj(((const kt_obj_instance_t *)KT_OBJ_TO_PTR(o))->subobj[0]);
+}
 
 kt_obj_t kt_obj_exception_get_value(kt_obj_t exc) { return arg_or_none(kt_obj_exception_get_native(exc), 0); }
 

@@ -1,0 +1,611 @@
+// array, bytearray and memoryview: construction, growth, subscripts and slices, operators,
+// iteration, the buffer protocol and printing. Growing an array never frees its old storage:
+// a memoryview may still point into it, and the collector frees it once nothing does.
+
+#include "py/objarray.h"
+
+#include <cstring>
+
+#include "py/argcheck.h"
+#include "py/misc.h"
+#include "py/objdict.h"
+#include "py/objexcept.h"
+#include "py/objfun.h"
+#include "py/objint.h"
+#include "py/objslice.h"
+#include "py/objstr.h"
+#include "py/objtype.h"
+#include "py/print.h"
+#include "py/runtime.h"
+#include "py/sequence.h"
+
+namespace {
+
+kt_obj_array_t *array_obj(kt_obj_t o) { return (kt_obj_array_t *)KT_OBJ_TO_PTR(o); }
+
+int code_of(const kt_obj_array_t *a) { return (int)(a->typecode & ~KT_OBJ_ARRAY_TYPECODE_FLAG_RW); }
+size_t item_size(const kt_obj_array_t *a) { return kt_binary_get_size(code_of(a)); }
+bool is_view(const kt_obj_array_t *a) { return a->base.type == &kt_type_memoryview; }
+
+// Stands in for the storage of an empty array, so callers never see a null buffer.
+uint64_t no_items = 0;
+
+// The first item: a view starts at its offset.
+uint8_t *data_of(const kt_obj_array_t *a) {
+    if (a->items == nullptr) {
+        return (uint8_t *)&no_items;
+    }
+    return (uint8_t *)a->items + (is_view(a) ? a->free * item_size(a) : 0);
+}
+
+bool is_array_type(const kt_obj_type_t *t) {
+    return t == &kt_type_array || t == &kt_type_bytearray || t == &kt_type_memoryview;
+}
+
+// The array record under o (the native object of a subclass instance included), or null.
+kt_obj_array_t *as_array(kt_obj_t o) {
+    if (!kt_obj_is_obj(o)) {
+        return nullptr;
+    }
+    const kt_obj_type_t *t = kt_obj_get_type(o);
+    if (is_array_type(t)) {
+        return array_obj(o);
+    }
+    if (kt_obj_is_instance_type(t)) {
+        const kt_obj_type_t *native = kt_obj_class_native_base(t);
+        if (native != nullptr && is_array_type(native)) {
+            return array_obj(kt_obj_cast_to_native_base(o, native));
+        }
+    }
+    return nullptr;
+}
+
+kt_obj_array_t *array_self(kt_obj_t o) {
+    kt_obj_array_t *a = as_array(o);
+    if (a == nullptr) {
+        kt_obj_cast_to_native_base_or_raise(o, &kt_type_array);
+    }
+    return a;
+}
+
+kt_obj_array_t *new_array(const kt_obj_type_t *type, int typecode, size_t n) {
+    kt_obj_array_t *a = kt_obj_malloc(kt_obj_array_t, type);
+    a->typecode = (size_t)typecode;
+    a->free = 0;
+    a->len = n;
+    a->items = n == 0 ? nullptr : m_malloc_without_collect(n * kt_binary_get_size(typecode));
+    return a;
+}
+
+// Makes room for at least `more` items beyond len; spare slots are zero. The old block is
+// left to the collector, never freed here.
+void ensure_room(kt_obj_array_t *a, size_t more, size_t alloc_items) {
+    if (a->free >= more || alloc_items == 0) {
+        return;
+    }
+    size_t size = item_size(a);
+    size_t new_bytes = alloc_items * size;
+    void *grown = a->items == nullptr ? nullptr : m_realloc_maybe(a->items, new_bytes, false);
+    if (grown == nullptr) {
+        grown = m_malloc_without_collect(new_bytes);
+        if (a->len != 0) {
+            std::memcpy(grown, a->items, a->len * size);
+        }
+    }
+    std::memset((uint8_t *)grown + a->len * size, 0, new_bytes - a->len * size);
+    a->items = grown;
+    a->free = alloc_items - a->len;
+}
+
+void array_append(kt_obj_array_t *a, kt_obj_t value) {
+    ensure_room(a, 1, a->len + 8);
+    kt_binary_set_val_array(code_of(a), a->items, a->len, value);
+    a->len += 1;
+    a->free -= 1;
+}
+
+// Appends raw bytes (a whole number of items).
+void array_append_bytes(kt_obj_array_t *a, const void *bytes, size_t n_bytes) {
+    size_t size = item_size(a);
+    if (n_bytes % size != 0) {
+        kt_raise_ValueError(KT_ERROR_TEXT("bytes length not a multiple of item size"));
+    }
+    size_t n = n_bytes / size;
+    if (n == 0) {
+        return;
+    }
+    // The source may be this array's own storage, which growing can move.
+    void *copy = m_malloc_without_collect(n_bytes);
+    std::memcpy(copy, bytes, n_bytes);
+    ensure_room(a, n, a->len + n);
+    std::memcpy((uint8_t *)a->items + a->len * size, copy, n_bytes);
+    a->len += n;
+    a->free -= n;
+}
+
+void array_extend(kt_obj_array_t *a, kt_obj_t iterable) {
+    kt_buffer_info_t info;
+    if (kt_get_buffer(iterable, &info, KT_BUFFER_READ)) {
+        array_append_bytes(a, info.buf, info.len);
+        return;
+    }
+    kt_obj_iter_buf_t iter_buf;
+    kt_obj_t iter = kt_getiter(iterable, &iter_buf);
+    kt_obj_t item;
+    while ((item = kt_iternext(iter)) != KT_OBJ_NULL) {
+        array_append(a, item);
+    }
+}
+
+// ---- Constructors ----
+
+int typecode_from(kt_obj_t code) {
+    size_t len;
+    const char *text = kt_obj_str_get_data(code, &len);
+    int c = len > 0 ? (uint8_t)text[0] : 0;
+    if (len != 1 || c == KT_BYTEARRAY_TYPECODE || kt_binary_get_size(c) == 0) {
+        kt_raise_ValueError(KT_ERROR_TEXT("bad typecode"));
+    }
+    return c;
+}
+
+bool is_bytes_like(kt_obj_t o) {
+    return kt_obj_is_exact_type(o, &kt_type_bytes) || kt_obj_is_exact_type(o, &kt_type_bytearray);
+}
+
+kt_obj_t array_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    (void)type;
+    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(1, 2, false));
+    int typecode = typecode_from(args[0]);
+    kt_obj_array_t *a = new_array(&kt_type_array, typecode, 0);
+    if (n_args == 2) {
+        if (is_bytes_like(args[1])) {
+            kt_buffer_info_t info;
+            kt_get_buffer_raise(args[1], &info, KT_BUFFER_READ);
+            array_append_bytes(a, info.buf, info.len);
+        } else {
+            kt_obj_t len = kt_obj_len_maybe(args[1]);
+            if (len != KT_OBJ_NULL) {
+                size_t n = (size_t)kt_obj_small_int_value(len);
+                ensure_room(a, n, n);
+            }
+            array_extend(a, args[1]);
+        }
+    }
+    return KT_OBJ_FROM_PTR(a);
+}
+
+kt_obj_t bytearray_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    (void)type;
+    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(0, 3, false));
+    if (n_args == 0) {
+        return kt_obj_new_bytearray(0, nullptr);
+    }
+    kt_obj_t arg = args[0];
+    if (kt_obj_is_small_int(arg) || kt_obj_is_exact_type(arg, &kt_type_int)) {
+        if (n_args > 1) {
+            kt_raise_TypeError(KT_ERROR_TEXT("wrong number of arguments"));
+        }
+        kt_int_t n = kt_obj_get_int(arg);
+        if (n < 0) {
+            kt_raise_ValueError(KT_ERROR_TEXT("negative count"));
+        }
+        return kt_obj_new_bytearray_of_zeros((size_t)n);
+    }
+    if (kt_obj_is_qstr(arg) || kt_obj_is_exact_type(arg, &kt_type_str)) {
+        if (n_args < 2) {
+            kt_raise_TypeError(KT_ERROR_TEXT("string argument without an encoding"));
+        }
+        size_t len;
+        const char *text = kt_obj_str_get_data(arg, &len);
+        return kt_obj_new_bytearray(len, text);
+    }
+    kt_buffer_info_t info;
+    if (kt_get_buffer(arg, &info, KT_BUFFER_READ)) {
+        return kt_obj_new_bytearray(info.len, info.buf);
+    }
+    kt_obj_t ba = kt_obj_new_bytearray(0, nullptr);
+    array_extend(array_obj(ba), arg);
+    return ba;
+}
+
+kt_obj_t new_view(int typecode, bool writable, size_t n, void *items, size_t offset, kt_obj_t owner) {
+    if (offset > 0xffffff) {
+        kt_raise_msg(&kt_type_OverflowError, KT_ERROR_TEXT("memoryview offset too large"));
+    }
+    kt_obj_memoryview_t *v = kt_obj_malloc(kt_obj_memoryview_t, &kt_type_memoryview);
+    v->array.typecode = (size_t)typecode | (writable ? KT_OBJ_ARRAY_TYPECODE_FLAG_RW : 0);
+    v->array.free = offset;
+    v->array.len = n;
+    v->array.items = items;
+    v->owner = owner;
+    return KT_OBJ_FROM_PTR(v);
+}
+
+kt_obj_t memoryview_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    (void)type;
+    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(1, 1, false));
+    kt_buffer_info_t info;
+    bool writable = kt_get_buffer(args[0], &info, KT_BUFFER_RW);
+    if (!writable) {
+        kt_get_buffer_raise(args[0], &info, KT_BUFFER_READ);
+    }
+    size_t size = kt_binary_get_size(info.typecode);
+    if (size == 0) {
+        size = 1;
+        info.typecode = 'B';
+    }
+    return new_view(info.typecode, writable, info.len / size, info.buf, 0, args[0]);
+}
+
+// ---- Slots ----
+
+void array_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
+    (void)kind;
+    kt_obj_array_t *a = array_obj(self);
+    if (code_of(a) == KT_BYTEARRAY_TYPECODE) {
+        kt_print_str(print, "bytearray(b");
+        kt_str_print_quoted(print, data_of(a), a->len, true);
+        kt_print_str(print, ")");
+        return;
+    }
+    kt_printf(print, "array('%c'", code_of(a));
+    if (a->len > 0) {
+        kt_print_str(print, ", [");
+        for (size_t i = 0; i < a->len; ++i) {
+            if (i > 0) {
+                kt_print_str(print, ", ");
+            }
+            kt_obj_print_helper(print, kt_binary_get_val_array(code_of(a), data_of(a), i), PRINT_REPR);
+        }
+        kt_print_str(print, "]");
+    }
+    kt_print_str(print, ")");
+}
+
+kt_obj_t array_unary_op(kt_unary_op_t op, kt_obj_t self) {
+    kt_obj_array_t *a = array_obj(self);
+    switch (op) {
+        case KT_UNARY_OP_BOOL:
+            return kt_obj_new_bool(a->len != 0);
+        case KT_UNARY_OP_LEN:
+            return kt_obj_new_small_int((kt_int_t)a->len);
+        default:
+            return KT_OBJ_NULL;
+    }
+}
+
+// The element type of a buffer: bytearray bytes count as unsigned bytes.
+int folded_code(int typecode) { return typecode == KT_BYTEARRAY_TYPECODE ? 'B' : typecode; }
+
+// Compares by value: bytewise where that gives the value order (unsigned bytes, or equal
+// integer types for equality), else item by item.
+bool array_compare(kt_binary_op_t op, kt_obj_array_t *a, const kt_buffer_info_t *b) {
+    int code_a = folded_code(code_of(a)), code_b = folded_code(b->typecode);
+    size_t size_b = kt_binary_get_size(code_b);
+    if (size_b == 0) {
+        code_b = 'B';
+        size_b = 1;
+    }
+    size_t len_b = b->len / size_b;
+    bool bytes_order = code_a == 'B' && code_b == 'B';
+    bool same_ints = code_a == code_b && !kt_binary_is_float(code_a);
+    if (bytes_order || (op == KT_BINARY_OP_EQUAL && same_ints)) {
+        return kt_seq_cmp_bytes(op, data_of(a), a->len * item_size(a), (const uint8_t *)b->buf, len_b * size_b);
+    }
+    if (op == KT_BINARY_OP_EQUAL && a->len != len_b) {
+        return false;
+    }
+    size_t n = a->len < len_b ? a->len : len_b;
+    for (size_t i = 0; i < n; ++i) {
+        kt_obj_t x = kt_binary_get_val_array(code_a, data_of(a), i);
+        kt_obj_t y = kt_binary_get_val_array(code_b, b->buf, i);
+        if (!kt_obj_equal(x, y)) {
+            return op != KT_BINARY_OP_EQUAL && kt_binary_op(op, x, y) == kt_const_true;
+        }
+    }
+    switch (op) {
+        case KT_BINARY_OP_LESS:
+            return a->len < len_b;
+        case KT_BINARY_OP_LESS_EQUAL:
+            return a->len <= len_b;
+        case KT_BINARY_OP_MORE:
+            return a->len > len_b;
+        case KT_BINARY_OP_MORE_EQUAL:
+            return a->len >= len_b;
+        default:
+            return a->len == len_b;
+    }
+}
+
+// Whether needle occurs in the bytes of haystack.
+bool contains_bytes(const uint8_t *haystack, size_t len, const uint8_t *needle, size_t n) {
+    if (n == 0) {
+        return true;
+    }
+    for (size_t i = 0; i + n <= len; ++i) {
+        if (std::memcmp(haystack + i, needle, n) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+kt_obj_t array_repeat(kt_obj_array_t *a, kt_int_t times) {
+    size_t n = kt_seq_multiply_len(a->len, times);
+    kt_obj_array_t *r = new_array(a->base.type, code_of(a), n);
+    if (n != 0) {
+        kt_seq_multiply(data_of(a), item_size(a), a->len, (size_t)times, r->items);
+    }
+    return KT_OBJ_FROM_PTR(r);
+}
+
+kt_obj_t array_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
+    kt_obj_array_t *a = array_obj(lhs);
+    kt_buffer_info_t info;
+    switch (op) {
+        case KT_BINARY_OP_ADD: {
+            if (is_view(a) || !kt_get_buffer(rhs, &info, KT_BUFFER_READ)) {
+                return KT_OBJ_NULL;
+            }
+            kt_obj_array_t *r = new_array(a->base.type, code_of(a), 0);
+            array_append_bytes(r, data_of(a), a->len * item_size(a));
+            array_append_bytes(r, info.buf, info.len);
+            return KT_OBJ_FROM_PTR(r);
+        }
+        case KT_BINARY_OP_INPLACE_ADD:
+            if (is_view(a)) {
+                return KT_OBJ_NULL;
+            }
+            array_extend(a, rhs);
+            return lhs;
+        case KT_BINARY_OP_MULTIPLY:
+        case KT_BINARY_OP_REVERSE_MULTIPLY:
+        case KT_BINARY_OP_INPLACE_MULTIPLY: {
+            kt_int_t times;
+            if (is_view(a) || !kt_obj_get_int_maybe(rhs, &times)) {
+                return KT_OBJ_NULL;
+            }
+            kt_obj_t r = array_repeat(a, times);
+            if (op != KT_BINARY_OP_INPLACE_MULTIPLY) {
+                return r;
+            }
+            // In place: take over the repeated storage.
+            a->items = array_obj(r)->items;
+            a->len = array_obj(r)->len;
+            a->free = 0;
+            return lhs;
+        }
+        case KT_BINARY_OP_EQUAL:
+        case KT_BINARY_OP_LESS:
+        case KT_BINARY_OP_LESS_EQUAL:
+        case KT_BINARY_OP_MORE:
+        case KT_BINARY_OP_MORE_EQUAL:
+            if (!kt_get_buffer(rhs, &info, KT_BUFFER_READ)) {
+                return kt_const_false;
+            }
+            return kt_obj_new_bool(array_compare(op, a, &info));
+        case KT_BINARY_OP_CONTAINS:
+            if (kt_obj_is_small_int(rhs) || kt_obj_is_float(rhs) || kt_obj_is_exact_type(rhs, &kt_type_int)) {
+                kt_raise_NotImplementedError(nullptr);
+            }
+            if (code_of(a) != KT_BYTEARRAY_TYPECODE || !kt_get_buffer(rhs, &info, KT_BUFFER_READ)) {
+                return kt_const_false;
+            }
+            return kt_obj_new_bool(contains_bytes(data_of(a), a->len, (const uint8_t *)info.buf, info.len));
+        default:
+            return KT_OBJ_NULL;
+    }
+}
+
+// a[start:stop] = the items of value (step 1). Arrays grow or shrink; a view must be writable
+// and keep its length.
+void array_store_slice(kt_obj_array_t *a, const kt_bound_slice_t *s, kt_obj_t value) {
+    size_t size = item_size(a);
+    kt_buffer_info_t info = {nullptr, 0, 'B'};
+    if (value != KT_OBJ_NULL) {
+        kt_obj_array_t *src = as_array(value);
+        if (src != nullptr) {
+            kt_get_buffer_raise(value, &info, KT_BUFFER_READ);
+            if (item_size(src) != size) {
+                kt_raise_ValueError(KT_ERROR_TEXT("lhs and rhs should be compatible"));
+            }
+        } else if (size == 1 && kt_obj_is_exact_type(value, &kt_type_bytes)) {
+            kt_get_buffer_raise(value, &info, KT_BUFFER_READ);
+        } else {
+            kt_raise_NotImplementedError(nullptr);
+        }
+    }
+    size_t start = (size_t)s->start, stop = (size_t)s->stop;
+    size_t n = info.len / size, removed = stop - start;
+    if (is_view(a)) {
+        if (!(a->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW)) {
+            kt_raise_TypeError(KT_ERROR_TEXT("memoryview is read-only"));
+        }
+        if (n != removed) {
+            kt_raise_ValueError(KT_ERROR_TEXT("memoryview slice assignment must keep the length"));
+        }
+        std::memmove(data_of(a) + start * size, info.buf, n * size);
+        return;
+    }
+    // Copy the source first: it may be this array, whose storage moves when it grows.
+    void *src = nullptr;
+    if (n != 0) {
+        src = m_malloc_without_collect(n * size);
+        std::memcpy(src, info.buf, n * size);
+    }
+    if (n > removed) {
+        size_t grow = n - removed;
+        ensure_room(a, grow, a->len + grow);
+        uint8_t *d = (uint8_t *)a->items;
+        std::memmove(d + (stop + grow) * size, d + stop * size, (a->len - stop) * size);
+        a->len += grow;
+        a->free -= grow;
+    } else if (n < removed) {
+        size_t shrink = removed - n;
+        uint8_t *d = (uint8_t *)a->items;
+        std::memmove(d + (stop - shrink) * size, d + stop * size, (a->len - stop) * size);
+        std::memset(d + (a->len - shrink) * size, 0, shrink * size);
+        a->len -= shrink;
+        a->free += shrink;
+    }
+    if (n != 0) {
+        std::memcpy((uint8_t *)a->items + start * size, src, n * size);
+    }
+}
+
+kt_obj_t array_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
+    kt_obj_array_t *a = array_self(self);
+    if (kt_obj_is_exact_type(index, &kt_type_slice)) {
+        kt_bound_slice_t s;
+        if (!kt_seq_get_fast_slice_indexes(a->len, index, &s)) {
+            kt_raise_NotImplementedError(nullptr);
+        }
+        if (value == KT_OBJ_SENTINEL) {
+            size_t n = (size_t)(s.stop - s.start);
+            if (is_view(a)) {
+                const kt_obj_memoryview_t *v = (const kt_obj_memoryview_t *)a;
+                return new_view(code_of(a), (a->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW) != 0, n, a->items,
+                                a->free + (size_t)s.start, v->owner);
+            }
+            kt_obj_array_t *r = new_array(a->base.type, code_of(a), 0);
+            array_append_bytes(r, data_of(a) + (size_t)s.start * item_size(a), n * item_size(a));
+            return KT_OBJ_FROM_PTR(r);
+        }
+        if (value == KT_OBJ_NULL && is_view(a)) {
+            return KT_OBJ_NULL;
+        }
+        array_store_slice(a, &s, value);
+        return kt_const_none;
+    }
+    if (value == KT_OBJ_NULL) {
+        return KT_OBJ_NULL;
+    }
+    size_t i = kt_get_index(a->base.type, a->len, index, false);
+    if (value == KT_OBJ_SENTINEL) {
+        return kt_binary_get_val_array(code_of(a), data_of(a), i);
+    }
+    if (is_view(a) && !(a->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW)) {
+        kt_raise_TypeError(KT_ERROR_TEXT("memoryview is read-only"));
+    }
+    kt_binary_set_val_array(code_of(a), data_of(a), i, value);
+    return kt_const_none;
+}
+
+kt_int_t array_get_buffer(kt_obj_t self, kt_buffer_info_t *info, kt_uint_t flags) {
+    kt_obj_array_t *a = array_obj(self);
+    if ((flags & KT_BUFFER_WRITE) && is_view(a) && !(a->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW)) {
+        return 1;
+    }
+    info->buf = data_of(a);
+    info->len = a->len * item_size(a);
+    info->typecode = code_of(a);
+    return 0;
+}
+
+// The iterator in the caller's buffer: the array and the next index; the storage is looked up
+// afresh each step since the array may have grown.
+kt_obj_t array_it_iternext(kt_obj_t self) {
+    kt_obj_iter_buf_t *it = (kt_obj_iter_buf_t *)KT_OBJ_TO_PTR(self);
+    kt_obj_array_t *a = array_obj(it->buf[0]);
+    size_t i = (size_t)kt_obj_small_int_value(it->buf[1]);
+    if (i >= a->len) {
+        return KT_OBJ_NULL;
+    }
+    it->buf[1] = kt_obj_new_small_int((kt_int_t)(i + 1));
+    return kt_binary_get_val_array(code_of(a), data_of(a), i);
+}
+
+} // namespace
+
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_array_iterator, KT_QSTR_iterator, KT_TYPE_FLAG_ITER_NEXT, iternext, array_it_iternext);
+
+namespace {
+
+kt_obj_t array_getiter(kt_obj_t self, kt_obj_iter_buf_t *iter_buf) {
+    return kt_obj_index_iter_init(&kt_type_array_iterator, iter_buf, self, 0);
+}
+
+kt_obj_array_t *growable_self(kt_obj_t o) {
+    kt_obj_array_t *a = array_self(o);
+    if (is_view(a)) {
+        kt_obj_cast_to_native_base_or_raise(o, &kt_type_array);
+    }
+    return a;
+}
+
+kt_obj_t array_append_method(kt_obj_t self, kt_obj_t value) {
+    array_append(growable_self(self), value);
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_2(array_append_obj, array_append_method);
+
+kt_obj_t array_extend_method(kt_obj_t self, kt_obj_t iterable) {
+    array_extend(growable_self(self), iterable);
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_2(array_extend_obj, array_extend_method);
+
+constinit const kt_rom_map_elem_t array_locals_table[] = {
+    {KT_ROM_QSTR(KT_QSTR_append), KT_ROM_PTR(&array_append_obj)},
+    {KT_ROM_QSTR(KT_QSTR_extend), KT_ROM_PTR(&array_extend_obj)},
+};
+KT_DEFINE_CONST_DICT(array_locals_dict, array_locals_table);
+
+constinit const kt_rom_map_elem_t bytearray_locals_table[] = {
+    {KT_ROM_QSTR(KT_QSTR_append), KT_ROM_PTR(&array_append_obj)},
+    {KT_ROM_QSTR(KT_QSTR_extend), KT_ROM_PTR(&array_extend_obj)},
+};
+KT_DEFINE_CONST_DICT(bytearray_locals_dict, bytearray_locals_table);
+
+kt_obj_t memoryview_cast(kt_obj_t self_in, kt_obj_t code) {
+    kt_obj_array_t *a = array_self(self_in);
+    int typecode = typecode_from(code);
+    size_t bytes = a->len * item_size(a);
+    const kt_obj_memoryview_t *v = (const kt_obj_memoryview_t *)a;
+    return new_view(typecode, (a->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW) != 0, bytes / kt_binary_get_size(typecode),
+                    data_of(a), 0, v->owner);
+}
+KT_DEFINE_CONST_FUN_OBJ_2(memoryview_cast_obj, memoryview_cast);
+
+constinit const kt_rom_map_elem_t memoryview_locals_table[] = {
+    {KT_ROM_QSTR(KT_QSTR_cast), KT_ROM_PTR(&memoryview_cast_obj)},
+};
+KT_DEFINE_CONST_DICT(memoryview_locals_dict, memoryview_locals_table);
+
+} // namespace
+
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_array, KT_QSTR_array, KT_TYPE_FLAG_NONE, make_new, array_make_new, print,
+                         array_print, iter, array_getiter, unary_op, array_unary_op, binary_op, array_binary_op,
+                         subscr, array_subscr, buffer, array_get_buffer, locals_dict, &array_locals_dict);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_bytearray, KT_QSTR_bytearray, KT_TYPE_FLAG_STACK_SLICE | KT_TYPE_FLAG_EQ_ANY_TYPE,
+                         make_new, bytearray_make_new, print, array_print, iter, array_getiter, unary_op,
+                         array_unary_op, binary_op, array_binary_op, subscr, array_subscr, buffer, array_get_buffer,
+                         locals_dict, &bytearray_locals_dict);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_memoryview, KT_QSTR_memoryview, KT_TYPE_FLAG_STACK_SLICE | KT_TYPE_FLAG_EQ_ANY_TYPE,
+                         make_new, memoryview_make_new, iter, array_getiter, unary_op, array_unary_op, binary_op,
+                         array_binary_op, locals_dict, &memoryview_locals_dict, subscr, array_subscr, buffer,
+                         array_get_buffer);
+
+kt_obj_t kt_obj_new_bytearray(size_t n, const void *bytes) {
+    kt_obj_array_t *a = new_array(&kt_type_bytearray, KT_BYTEARRAY_TYPECODE, n);
+    if (n != 0 && bytes != nullptr) {
+        std::memcpy(a->items, bytes, n);
+    }
+    return KT_OBJ_FROM_PTR(a);
+}
+
+kt_obj_t kt_obj_new_bytearray_of_zeros(size_t n) { return kt_obj_new_bytearray(n, nullptr); }
+
+kt_obj_t kt_obj_new_bytearray_by_ref(size_t n, void *items) {
+    kt_obj_array_t *a = kt_obj_malloc(kt_obj_array_t, &kt_type_bytearray);
+    a->typecode = KT_BYTEARRAY_TYPECODE;
+    a->free = 0;
+    a->len = n;
+    a->items = items;
+    return KT_OBJ_FROM_PTR(a);
+}
+
+kt_obj_t kt_obj_new_memoryview(int typecode, size_t n, void *items) {
+    return new_view(typecode, true, n, items, 0, KT_OBJ_NULL);
+}

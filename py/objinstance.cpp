@@ -1,0 +1,454 @@
+// Instances of run-time classes: creation with __new__/__init__ and native bases, attribute
+// access with properties and descriptors, and the slots that turn each operation into a
+// special-method call or hand it to the native base.
+
+#include <cstring>
+
+#include "py/argcheck.h"
+#include "py/misc.h"
+#include "py/objdict.h"
+#include "py/objexcept.h"
+#include "py/objfun.h"
+#include "py/objint.h"
+#include "py/objtype.h"
+#include "py/print.h"
+#include "py/pystack.h"
+#include "py/runtime.h"
+#include "py/sequence.h"
+
+namespace {
+
+kt_obj_instance_t *instance_obj(kt_obj_t o) { return (kt_obj_instance_t *)KT_OBJ_TO_PTR(o); }
+
+const kt_obj_t native_marker = KT_OBJ_FROM_PTR(&kt_native_base_init_wrapper_obj);
+
+// The one place that hands out an instance's native object: never the marker.
+kt_obj_t instance_native(kt_obj_t self) {
+    kt_obj_t native = instance_obj(self)->subobj[0];
+    kt_obj_assert_native_inited(native);
+    return native;
+}
+
+// Looks name up along the class of self (slot: offset of a native slot of interest, or 0).
+void lookup_method(kt_obj_t self, qstr name, size_t slot_offset, kt_obj_t *dest) {
+    dest[0] = KT_OBJ_NULL;
+    dest[1] = KT_OBJ_NULL;
+    kt_class_lookup_data_t lookup = {self, name, slot_offset, dest, false};
+    kt_obj_class_lookup(&lookup, kt_obj_get_type(self));
+}
+
+// Calls a method pair with first (when not null) before the arguments.
+kt_obj_t call_with_first(kt_obj_t fun, kt_obj_t first, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    if (first == KT_OBJ_NULL) {
+        return kt_call_function_n_kw(fun, n_args, n_kw, args);
+    }
+    size_t n_words = n_args + 2 * n_kw;
+    kt_obj_t *all = (kt_obj_t *)kt_pystack_alloc((n_words + 1) * sizeof(kt_obj_t));
+    all[0] = first;
+    if (n_words != 0) {
+        std::memcpy(all + 1, args, n_words * sizeof(kt_obj_t));
+    }
+    kt_obj_t result = kt_call_function_n_kw(fun, n_args + 1, n_kw, all);
+    kt_pystack_free(all);
+    return result;
+}
+
+kt_obj_t call_pair(const kt_obj_t *pair, size_t n_args, const kt_obj_t *args) {
+    return call_with_first(pair[0], pair[1], n_args, 0, args);
+}
+
+bool is_int(kt_obj_t o) { return kt_obj_is_small_int(o) || kt_obj_is_exact_type(o, &kt_type_int); }
+
+// ---- Attributes ----
+
+bool never_forwarded_to_getattr(qstr attr) {
+    return attr == KT_QSTR___getattr__ || attr == KT_QSTR___get__ || attr == KT_QSTR___set__ ||
+           attr == KT_QSTR___delattr__ || attr == KT_QSTR___delete__ || attr == KT_QSTR___set_name__ ||
+           attr == KT_QSTR___setattr__;
+}
+
+kt_obj_t members_copy(kt_obj_instance_t *self) {
+    kt_obj_t d = kt_obj_new_dict(0);
+    kt_map_t *map = kt_obj_dict_get_map(d);
+    *map = self->members;
+    map->table = m_new(kt_map_elem_t, self->members.alloc);
+    if (self->members.alloc != 0) {
+        std::memcpy(map->table, self->members.table, self->members.alloc * sizeof(kt_map_elem_t));
+    }
+    map->is_fixed = 1; // a snapshot: it cannot be changed, and changing it could not add attributes
+    return d;
+}
+
+void instance_load_attr(kt_obj_t self_in, qstr attr, kt_obj_t *dest) {
+    kt_obj_instance_t *self = instance_obj(self_in);
+    kt_map_elem_t *e = kt_map_lookup(&self->members, kt_obj_new_qstr(attr), KT_MAP_LOOKUP);
+    if (e != nullptr) {
+        dest[0] = e->value;
+        return;
+    }
+    if (attr == KT_QSTR___dict__) {
+        dest[0] = members_copy(self);
+        return;
+    }
+    kt_class_lookup_data_t lookup = {self_in, attr, 0, dest, false};
+    const kt_obj_type_t *type = self->base.type;
+    kt_obj_class_lookup(&lookup, type);
+    kt_obj_t member = dest[0];
+    if (member == KT_OBJ_NULL) {
+        if (never_forwarded_to_getattr(attr)) {
+            return;
+        }
+        kt_obj_t getattr[2];
+        lookup_method(self_in, KT_QSTR___getattr__, 0, getattr);
+        if (getattr[0] != KT_OBJ_NULL) {
+            kt_obj_t name = kt_obj_new_qstr(attr);
+            dest[0] = call_pair(getattr, 1, &name);
+        }
+        return;
+    }
+    if (!(type->flags & KT_TYPE_FLAG_SPECIAL_ACCESSORS) || dest[1] != KT_OBJ_NULL) {
+        return;
+    }
+    if (kt_obj_is_exact_type(member, &kt_type_property)) {
+        dest[0] = kt_obj_property_get(member, self_in);
+        return;
+    }
+    if (kt_obj_is_obj(member) && !(kt_obj_get_type(member)->flags & KT_TYPE_FLAG_METHOD_BINDS)) {
+        kt_obj_t get[2];
+        kt_load_method_maybe(member, KT_QSTR___get__, get);
+        if (get[0] != KT_OBJ_NULL) {
+            kt_obj_t args[2] = {self_in, KT_OBJ_FROM_PTR(type)};
+            dest[0] = call_pair(get, 2, args);
+        }
+    }
+}
+
+void store_member(kt_obj_instance_t *self, qstr attr, kt_obj_t value, kt_obj_t *dest) {
+    kt_obj_t key = kt_obj_new_qstr(attr);
+    if (value == KT_OBJ_NULL) {
+        kt_map_elem_t *e = kt_map_lookup(&self->members, key, KT_MAP_LOOKUP_REMOVE_IF_FOUND);
+        if (e == nullptr) {
+            return; // failure: the caller raises AttributeError
+        }
+        e->value = KT_OBJ_NULL;
+    } else {
+        kt_map_lookup(&self->members, key, KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = value;
+    }
+    dest[0] = KT_OBJ_NULL;
+}
+
+// A data descriptor's __set__ or __delete__; true when member had one.
+bool call_descriptor_store(kt_obj_t member, kt_obj_t self, kt_obj_t value) {
+    if (member == KT_OBJ_NULL || !kt_obj_is_obj(member) || (kt_obj_get_type(member)->flags & KT_TYPE_FLAG_METHOD_BINDS)) {
+        return false;
+    }
+    kt_obj_t method[2];
+    kt_load_method_maybe(member, value == KT_OBJ_NULL ? KT_QSTR___delete__ : KT_QSTR___set__, method);
+    if (method[0] == KT_OBJ_NULL) {
+        return false;
+    }
+    kt_obj_t args[2] = {self, value};
+    call_pair(method, value == KT_OBJ_NULL ? 1 : 2, args);
+    return true;
+}
+
+void instance_store_attr(kt_obj_t self_in, qstr attr, kt_obj_t *dest) {
+    kt_obj_instance_t *self = instance_obj(self_in);
+    kt_obj_t value = dest[1];
+    if (!(self->base.type->flags & KT_TYPE_FLAG_SPECIAL_ACCESSORS)) {
+        store_member(self, attr, value, dest);
+        return;
+    }
+    kt_obj_t member[2];
+    lookup_method(self_in, attr, 0, member);
+    if (member[0] != KT_OBJ_NULL && kt_obj_is_exact_type(member[0], &kt_type_property)) {
+        if (kt_obj_property_set(member[0], self_in, value)) {
+            dest[0] = KT_OBJ_NULL;
+        }
+        return;
+    }
+    if (member[1] == KT_OBJ_NULL && call_descriptor_store(member[0], self_in, value)) {
+        dest[0] = KT_OBJ_NULL;
+        return;
+    }
+    kt_obj_t hook[2];
+    lookup_method(self_in, value == KT_OBJ_NULL ? KT_QSTR___delattr__ : KT_QSTR___setattr__, 0, hook);
+    if (hook[0] != KT_OBJ_NULL) {
+        kt_obj_t args[2] = {kt_obj_new_qstr(attr), value};
+        call_pair(hook, value == KT_OBJ_NULL ? 1 : 2, args);
+        dest[0] = KT_OBJ_NULL;
+        return;
+    }
+    store_member(self, attr, value, dest);
+}
+
+// ---- Native bases ----
+
+kt_obj_t make_native(const kt_obj_type_t *native_base, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    return KT_OBJ_TYPE_GET_SLOT(native_base, make_new)(native_base, n_args, n_kw, args);
+}
+
+kt_obj_t native_base_init_wrapper(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    kt_obj_t self = args[0];
+    const kt_obj_type_t *type = kt_obj_get_type(self);
+    if (!kt_obj_is_instance_type(type)) {
+        return kt_const_none;
+    }
+    const kt_obj_type_t *native_base = kt_obj_class_native_base(type);
+    if (native_base == nullptr) {
+        return kt_const_none; // object.__init__: nothing to make
+    }
+    // Positionals, then the keyword pairs, as make_new takes them.
+    size_t n_pos = n_args - 1, n_kw = kw_args->used;
+    kt_obj_t *all = (kt_obj_t *)kt_pystack_alloc((n_pos + 2 * n_kw + 1) * sizeof(kt_obj_t));
+    std::memcpy(all, args + 1, n_pos * sizeof(kt_obj_t));
+    size_t k = n_pos;
+    for (size_t i = 0; i < kw_args->alloc; ++i) {
+        if (kt_map_slot_is_filled(kw_args, i)) {
+            all[k++] = kw_args->table[i].key;
+            all[k++] = kw_args->table[i].value;
+        }
+    }
+    kt_obj_t native = make_native(native_base, n_pos, n_kw, all);
+    kt_pystack_free(all);
+    instance_obj(self)->subobj[0] = native;
+    return kt_const_none;
+}
+
+} // namespace
+
+KT_DEFINE_CONST_FUN_OBJ_KW(kt_native_base_init_wrapper_obj, 1, native_base_init_wrapper);
+
+void kt_obj_assert_native_inited(kt_obj_t native_obj) {
+    if (native_obj == native_marker) {
+        kt_raise_NotImplementedError(KT_ERROR_TEXT("call super().__init__() first"));
+    }
+}
+
+kt_obj_t kt_obj_cast_to_native_base(kt_obj_t obj, const kt_obj_type_t *native_type) {
+    if (!kt_obj_is_obj(obj)) {
+        return KT_OBJ_NULL;
+    }
+    const kt_obj_type_t *type = kt_obj_get_type(obj);
+    if (type == native_type) {
+        return obj;
+    }
+    if (kt_obj_is_instance_type(type)) {
+        const kt_obj_type_t *native_base = kt_obj_class_native_base(type);
+        if (native_base == nullptr || !kt_obj_type_is_subclass_fast(native_base, native_type)) {
+            return KT_OBJ_NULL;
+        }
+        return instance_native(obj);
+    }
+    return kt_obj_type_is_subclass_fast(type, native_type) ? obj : KT_OBJ_NULL;
+}
+
+kt_obj_t kt_obj_cast_to_native_base_or_raise(kt_obj_t obj, const kt_obj_type_t *native_type) {
+    kt_obj_t native = kt_obj_cast_to_native_base(obj, native_type);
+    if (native == KT_OBJ_NULL) {
+        kt_raise_TypeError_varg(KT_ERROR_TEXT("descriptor for '%q' objects doesn't apply to a '%q' object"),
+                                (qstr)native_type->name, kt_obj_get_type_qstr(obj));
+    }
+    return native;
+}
+
+kt_obj_instance_t *kt_obj_new_instance(const kt_obj_type_t *cls, const kt_obj_type_t **native_base) {
+    const kt_obj_type_t *base = kt_obj_class_native_base(cls);
+    kt_obj_instance_t *o = kt_obj_malloc_var(kt_obj_instance_t, kt_obj_t, base != nullptr ? 1 : 0, cls);
+    kt_map_init(&o->members, 0);
+    if (base != nullptr) {
+        o->subobj[0] = native_marker;
+    }
+    if (native_base != nullptr) {
+        *native_base = base;
+    }
+    return o;
+}
+
+kt_obj_t kt_obj_instance_make_new(const kt_obj_type_t *cls, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    kt_obj_t new_fun[2];
+    new_fun[0] = new_fun[1] = KT_OBJ_NULL;
+    kt_class_lookup_data_t lookup = {KT_OBJ_NULL, KT_QSTR___new__, KT_CLASS_SLOT_OFFSET(make_new), new_fun, false};
+    kt_obj_class_lookup(&lookup, cls);
+    kt_obj_t self;
+    const kt_obj_type_t *native_base = nullptr;
+    bool called_new = new_fun[0] != KT_OBJ_NULL && new_fun[0] != KT_OBJ_SENTINEL;
+    if (called_new) {
+        // __new__ is a static method: it takes the class first.
+        self = call_with_first(new_fun[0], KT_OBJ_FROM_PTR(cls), n_args, n_kw, args);
+        if (kt_obj_get_type(self) != cls) {
+            return self;
+        }
+    } else {
+        self = KT_OBJ_FROM_PTR(kt_obj_new_instance(cls, &native_base));
+    }
+    kt_obj_t init[2];
+    lookup_method(self, KT_QSTR___init__, 0, init);
+    if (init[0] != KT_OBJ_NULL) {
+        kt_obj_t r = call_with_first(init[0], init[1], n_args, n_kw, args);
+        if (r != kt_const_none) {
+            kt_raise_TypeError_varg(KT_ERROR_TEXT("__init__() should return None, not '%s'"), kt_obj_get_type_str(r));
+        }
+    }
+    if (!called_new && native_base != nullptr && instance_obj(self)->subobj[0] == native_marker) {
+        instance_obj(self)->subobj[0] = make_native(native_base, n_args, n_kw, args);
+    }
+    return self;
+}
+
+void kt_obj_instance_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
+    if (dest[0] == KT_OBJ_NULL) {
+        instance_load_attr(self, attr, dest);
+    } else {
+        instance_store_attr(self, attr, dest);
+    }
+}
+
+bool kt_obj_instance_is_callable(kt_obj_t self) {
+    kt_obj_t call[2];
+    lookup_method(self, KT_QSTR___call__, KT_CLASS_SLOT_OFFSET(call), call);
+    return call[0] != KT_OBJ_NULL;
+}
+
+// ---- Special-method slots ----
+
+void kt_obj_instance_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
+    kt_obj_t method[2];
+    lookup_method(self, kind == PRINT_STR ? KT_QSTR___str__ : KT_QSTR___repr__, KT_CLASS_SLOT_OFFSET(print), method);
+    if (method[0] == KT_OBJ_NULL && kind == PRINT_STR) {
+        lookup_method(self, KT_QSTR___repr__, 0, method);
+    }
+    const kt_obj_type_t *type = kt_obj_get_type(self);
+    if (method[0] == KT_OBJ_SENTINEL) {
+        kt_obj_t native = instance_native(self);
+        if (kt_obj_is_native_exception_instance(native) && kind != PRINT_STR) {
+            kt_printf(print, "%q", (qstr)type->name);
+            kind = (kt_print_kind_t)(kind | PRINT_EXC_SUBCLASS);
+        }
+        kt_obj_print_helper(print, native, kind);
+    } else if (method[0] != KT_OBJ_NULL) {
+        kt_obj_print_helper(print, call_pair(method, 0, nullptr), PRINT_STR);
+    } else {
+        kt_printf(print, "<%q object at %p>", (qstr)type->name, KT_OBJ_TO_PTR(self));
+    }
+}
+
+kt_obj_t kt_obj_instance_call(kt_obj_t self, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    kt_obj_t call[2];
+    lookup_method(self, KT_QSTR___call__, KT_CLASS_SLOT_OFFSET(call), call);
+    if (call[0] == KT_OBJ_SENTINEL) {
+        return kt_call_function_n_kw(instance_native(self), n_args, n_kw, args);
+    }
+    if (call[0] == KT_OBJ_NULL) {
+        kt_raise_TypeError_varg(KT_ERROR_TEXT("'%s' object is not callable"), kt_obj_get_type_str(self));
+    }
+    return call_with_first(call[0], call[1], n_args, n_kw, args);
+}
+
+kt_obj_t kt_obj_instance_unary_op(kt_unary_op_t op, kt_obj_t self) {
+    qstr name = kt_unary_op_method_name[op];
+    if (name == KT_QSTRnull) {
+        return KT_OBJ_NULL;
+    }
+    kt_obj_t method[2];
+    lookup_method(self, name, KT_CLASS_SLOT_OFFSET(unary_op), method);
+    if (method[0] == KT_OBJ_SENTINEL) {
+        kt_obj_t native = instance_native(self);
+        const kt_obj_type_t *t = kt_obj_get_type(native);
+        return KT_OBJ_TYPE_HAS_SLOT(t, unary_op) ? KT_OBJ_TYPE_GET_SLOT(t, unary_op)(op, native) : KT_OBJ_NULL;
+    }
+    if (method[0] == KT_OBJ_NULL || method[0] == kt_const_none) {
+        // A method set to None (__hash__ = None) declines. Without __hash__, a class that
+        // defines equality is unhashable; others hash by identity.
+        if (op != KT_UNARY_OP_HASH || method[0] == kt_const_none) {
+            return KT_OBJ_NULL;
+        }
+        kt_obj_t eq[2];
+        lookup_method(self, KT_QSTR___eq__, 0, eq);
+        return eq[0] != KT_OBJ_NULL ? KT_OBJ_NULL : kt_small_int_from_word((kt_uint_t)self >> 2);
+    }
+    kt_obj_t r = call_pair(method, 0, nullptr);
+    if (op == KT_UNARY_OP_HASH) {
+        return kt_obj_is_small_int(r) ? r : kt_small_int_from_word((kt_uint_t)kt_obj_get_int_truncated(r));
+    }
+    if (op == KT_UNARY_OP_INT_MAYBE && !is_int(r)) {
+        kt_raise_TypeError(nullptr);
+    }
+    return r;
+}
+
+kt_obj_t kt_obj_instance_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
+    qstr name = kt_binary_op_method_name[op];
+    if (name == KT_QSTRnull) {
+        return KT_OBJ_NULL;
+    }
+    kt_obj_t method[2];
+    lookup_method(lhs, name, KT_CLASS_SLOT_OFFSET(binary_op), method);
+    if (method[0] == KT_OBJ_SENTINEL) {
+        kt_obj_t native = instance_native(lhs);
+        const kt_obj_type_t *t = kt_obj_get_type(native);
+        if (!KT_OBJ_TYPE_HAS_SLOT(t, binary_op)) {
+            return KT_OBJ_NULL;
+        }
+        kt_obj_t r = KT_OBJ_TYPE_GET_SLOT(t, binary_op)(op, native, rhs);
+        // An in-place operation answers with the object it changed: that is the instance.
+        return r == native ? lhs : r;
+    }
+    if (method[0] == KT_OBJ_NULL) {
+        return KT_OBJ_NULL;
+    }
+    kt_obj_t r = call_pair(method, 1, &rhs);
+    if (r == kt_const_notimplemented) {
+        return KT_OBJ_NULL;
+    }
+    return op == KT_BINARY_OP_CONTAINS ? kt_obj_new_bool(kt_obj_is_true(r)) : r;
+}
+
+kt_obj_t kt_obj_instance_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
+    qstr name = value == KT_OBJ_SENTINEL ? KT_QSTR___getitem__
+                : value == KT_OBJ_NULL   ? KT_QSTR___delitem__
+                                         : KT_QSTR___setitem__;
+    kt_obj_t method[2];
+    lookup_method(self, name, KT_CLASS_SLOT_OFFSET(subscr), method);
+    if (method[0] == KT_OBJ_SENTINEL) {
+        const kt_obj_type_t *t = kt_obj_get_type(instance_native(self));
+        return KT_OBJ_TYPE_GET_SLOT(t, subscr)(self, index, value);
+    }
+    if (method[0] == KT_OBJ_NULL) {
+        return KT_OBJ_NULL;
+    }
+    kt_obj_t args[2] = {index, value};
+    kt_obj_t r = call_pair(method, value == KT_OBJ_SENTINEL || value == KT_OBJ_NULL ? 1 : 2, args);
+    return value == KT_OBJ_SENTINEL ? r : kt_const_none;
+}
+
+kt_obj_t kt_obj_instance_getiter(kt_obj_t self, kt_obj_iter_buf_t *iter_buf) {
+    kt_obj_t method[2];
+    lookup_method(self, KT_QSTR___iter__, KT_CLASS_SLOT_OFFSET(iter), method);
+    if (method[0] == KT_OBJ_SENTINEL) {
+        kt_obj_t native = instance_native(self);
+        const kt_obj_type_t *t = kt_obj_get_type(native);
+        if (t->flags & KT_TYPE_FLAG_ITER_NEXT) {
+            return native;
+        }
+        kt_getiter_fun_t getiter = (t->flags & KT_TYPE_FLAG_ITER_PAIR) ? KT_OBJ_TYPE_GET_SLOT_AS(t, iter, iter_pair)->getiter
+                                                                       : KT_OBJ_TYPE_GET_SLOT(t, iter);
+        if (iter_buf == nullptr) {
+            iter_buf = m_new_obj(kt_obj_iter_buf_t);
+        }
+        return getiter(native, iter_buf);
+    }
+    if (method[0] == KT_OBJ_NULL) {
+        return KT_OBJ_NULL;
+    }
+    return call_pair(method, 0, nullptr);
+}
+
+kt_int_t kt_obj_instance_get_buffer(kt_obj_t self, kt_buffer_info_t *info, kt_uint_t flags) {
+    if (kt_obj_class_native_base(kt_obj_get_type(self)) == nullptr) {
+        return 1;
+    }
+    kt_obj_t native = instance_native(self);
+    const kt_obj_type_t *t = kt_obj_get_type(native);
+    return KT_OBJ_TYPE_HAS_SLOT(t, buffer) ? KT_OBJ_TYPE_GET_SLOT(t, buffer)(native, info, flags) : 1;
+}

@@ -1,0 +1,173 @@
+// Operations shared by the sequence types.
+
+#include "py/sequence.h"
+
+#include <cstring>
+
+#include "py/argcheck.h"
+#include "py/objexcept.h"
+#include "py/objlist.h"
+#include "py/runtime.h"
+
+bool kt_seq_get_fast_slice_indexes(size_t len, kt_obj_t slice, kt_bound_slice_t *indexes) {
+    kt_obj_slice_indices(slice, (kt_int_t)len, indexes);
+    if (indexes->step < 0) {
+        // Walk down from start to stop + 1 inclusive; a stop above start selects nothing.
+        indexes->stop += 1;
+        if (indexes->stop > indexes->start + 1) {
+            indexes->stop = indexes->start + 1;
+        }
+    } else if (indexes->stop < indexes->start) {
+        indexes->stop = indexes->start;
+    }
+    return indexes->step == 1;
+}
+
+kt_obj_t kt_seq_extract_slice(const kt_obj_t *items, const kt_bound_slice_t *indexes) {
+    kt_int_t start = indexes->start, stop = indexes->stop, step = indexes->step;
+    if (step == 1) {
+        return kt_obj_new_list((size_t)(stop - start), items + start);
+    }
+    kt_obj_t list = kt_obj_new_list(0, nullptr);
+    if (step < 0) {
+        for (kt_int_t i = start; i >= stop; i += step) {
+            kt_obj_list_append(list, items[i]);
+        }
+    } else {
+        for (kt_int_t i = start; i < stop; i += step) {
+            kt_obj_list_append(list, items[i]);
+        }
+    }
+    return list;
+}
+
+bool kt_seq_cmp_objs(kt_binary_op_t op, kt_obj_t a, kt_obj_t b) {
+    size_t len_a, len_b;
+    kt_obj_t *items_a, *items_b;
+    kt_obj_get_array(a, &len_a, &items_a);
+    kt_obj_get_array(b, &len_b, &items_b);
+    if (op == KT_BINARY_OP_EQUAL && len_a != len_b) {
+        return false;
+    }
+    if (op == KT_BINARY_OP_LESS || op == KT_BINARY_OP_LESS_EQUAL) {
+        kt_obj_t t = a;
+        a = b;
+        b = t;
+        op = op == KT_BINARY_OP_LESS ? KT_BINARY_OP_MORE : KT_BINARY_OP_MORE_EQUAL;
+    }
+    for (size_t i = 0;; ++i) {
+        kt_obj_get_array(a, &len_a, &items_a);
+        kt_obj_get_array(b, &len_b, &items_b);
+        if (i >= len_a || i >= len_b) {
+            break;
+        }
+        kt_obj_t x = items_a[i], y = items_b[i];
+        if (!kt_obj_equal(x, y)) {
+            return op != KT_BINARY_OP_EQUAL && kt_binary_op(op, x, y) == kt_const_true;
+        }
+    }
+    kt_obj_get_array(a, &len_a, &items_a);
+    kt_obj_get_array(b, &len_b, &items_b);
+    if (len_a != len_b) {
+        return op != KT_BINARY_OP_EQUAL && len_a > len_b;
+    }
+    return op != KT_BINARY_OP_MORE;
+}
+
+bool kt_seq_cmp_bytes(kt_binary_op_t op, const uint8_t *data1, size_t len1, const uint8_t *data2, size_t len2) {
+    if (op == KT_BINARY_OP_EQUAL) {
+        return len1 == len2 && std::memcmp(data1, data2, len1) == 0;
+    }
+    if (op == KT_BINARY_OP_LESS || op == KT_BINARY_OP_LESS_EQUAL) {
+        const uint8_t *t = data1;
+        data1 = data2;
+        data2 = t;
+        size_t tl = len1;
+        len1 = len2;
+        len2 = tl;
+        op = op == KT_BINARY_OP_LESS ? KT_BINARY_OP_MORE : KT_BINARY_OP_MORE_EQUAL;
+    }
+    size_t n = len1 < len2 ? len1 : len2;
+    int c = n == 0 ? 0 : std::memcmp(data1, data2, n);
+    if (c != 0) {
+        return c > 0;
+    }
+    if (len1 != len2) {
+        return len1 > len2;
+    }
+    return op != KT_BINARY_OP_MORE;
+}
+
+size_t kt_seq_multiply_len(size_t len, kt_int_t times) {
+    if (times <= 0 || len == 0) {
+        return 0;
+    }
+    size_t n;
+    if (__builtin_mul_overflow(len, (size_t)times, &n)) {
+        kt_raise_msg(&kt_type_OverflowError, KT_ERROR_TEXT("small int overflow"));
+    }
+    return n;
+}
+
+void kt_seq_multiply(const void *items, size_t item_size, size_t len, size_t times, void *dest) {
+    size_t run = item_size * len;
+    uint8_t *out = (uint8_t *)dest;
+    for (size_t i = 0; i < times; ++i) {
+        std::memcpy(out, items, run);
+        out += run;
+    }
+}
+
+kt_int_t kt_seq_find_obj(kt_obj_t seq, kt_obj_t value, size_t start, size_t end) {
+    for (size_t i = start;; ++i) {
+        size_t len;
+        kt_obj_t *items;
+        kt_obj_get_array(seq, &len, &items);
+        if (i >= len || i >= end) {
+            return -1;
+        }
+        if (kt_obj_equal(items[i], value)) {
+            return (kt_int_t)i;
+        }
+    }
+}
+
+kt_obj_t kt_seq_index_obj(size_t n_args, const kt_obj_t *args) {
+    size_t len;
+    kt_obj_t *items;
+    kt_obj_get_array(args[0], &len, &items);
+    const kt_obj_type_t *type = kt_obj_get_type(args[0]);
+    size_t start = n_args >= 3 ? kt_get_index(type, len, args[2], true) : 0;
+    size_t end = n_args >= 4 ? kt_get_index(type, len, args[3], true) : len;
+    kt_int_t i = kt_seq_find_obj(args[0], args[1], start, end);
+    if (i < 0) {
+        kt_raise_ValueError(KT_ERROR_TEXT("object not in sequence"));
+    }
+    return kt_obj_new_small_int(i);
+}
+
+kt_obj_t kt_seq_count_obj(kt_obj_t seq, kt_obj_t value) {
+    kt_int_t count = 0;
+    for (size_t i = 0;; ++i) {
+        size_t len;
+        kt_obj_t *items;
+        kt_obj_get_array(seq, &len, &items);
+        if (i >= len) {
+            break;
+        }
+        if (kt_obj_equal(items[i], value)) {
+            ++count;
+        }
+    }
+    return kt_obj_new_small_int(count);
+}
+
+kt_obj_t kt_obj_index_iter_init(const kt_obj_type_t *type, kt_obj_iter_buf_t *iter_buf, kt_obj_t seq, size_t start) {
+    if (iter_buf == nullptr) {
+        iter_buf = kt_obj_malloc(kt_obj_iter_buf_t, type);
+    }
+    iter_buf->base.type = type;
+    iter_buf->buf[0] = seq;
+    iter_buf->buf[1] = kt_obj_new_small_int((kt_int_t)start);
+    return KT_OBJ_FROM_PTR(iter_buf);
+}
