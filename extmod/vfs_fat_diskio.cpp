@@ -23,7 +23,10 @@ DSTATUS status_of(fs_user_mount_t *vfs, bool initialise) {
         ioctl_number(vfs, KT_BLOCKDEV_IOCTL_INIT, 0) != 0) {
         return STA_NOINIT;
     }
-    return kt_vfs_fat_writable_by_python(vfs) ? 0 : STA_PROTECT;
+    // A device that cannot be written says so up front, so the library refuses a change before
+    // it holds half of it in memory.
+    bool writable = vfs->blockdev.writeblocks[0] != KT_OBJ_NULL && kt_vfs_fat_writable_by_python(vfs);
+    return writable ? 0 : STA_PROTECT;
 }
 
 } // namespace

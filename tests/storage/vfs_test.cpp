@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <list>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "extmod/vfs.h"
+#include "lib/rtos/random.h"
+#include "lib/rtos/reboot.h"
 #include "extmod/vfs_fat.h"
 #include "py/misc.h"
 #include "py/objexcept.h"
@@ -23,6 +26,7 @@
 #include "py/runtime.h"
 #include "py/stream_methods.h"
 #include "shared-bindings/os/__init__.h"
+#include "shared-bindings/storage/__init__.h"
 #include "supervisor/flash.h"
 #include "supervisor/shared/filesystem.h"
 #include "tests/storage/storage_test_util.h"
@@ -163,6 +167,22 @@ const kt_rom_map_elem_t disk_locals_table[] = {
 KT_DEFINE_CONST_DICT(disk_locals, disk_locals_table);
 KT_DEFINE_CONST_OBJ_TYPE(ram_disk_type, KT_QSTR_object, KT_TYPE_FLAG_NONE, locals_dict, &disk_locals);
 
+// The same disk through the older protocol, read only: readblocks and count, nothing else.
+kt_obj_t disk_count(kt_obj_t self) { return n((kt_int_t)(disk_of(self)->size() / 512)); }
+KT_DEFINE_CONST_FUN_OBJ_1(disk_count_obj, disk_count);
+const kt_rom_map_elem_t old_disk_locals_table[] = {
+    {KT_ROM_QSTR(KT_QSTR_readblocks), KT_ROM_PTR(&disk_readblocks_obj)},
+    {KT_ROM_QSTR(KT_QSTR_count), KT_ROM_PTR(&disk_count_obj)},
+};
+KT_DEFINE_CONST_DICT(old_disk_locals, old_disk_locals_table);
+KT_DEFINE_CONST_OBJ_TYPE(old_disk_type, KT_QSTR_object, KT_TYPE_FLAG_NONE, locals_dict, &old_disk_locals);
+
+std::atomic<int> reboots{0};
+void end_thread_on_reboot(int) {
+    reboots++;
+    k_thread_abort(k_current_get());
+}
+
 // ---- The fixture: a new drive and an interpreter instance, as at the start of a run ----
 
 class Vfs : public DriveTest {
@@ -184,11 +204,14 @@ protected:
         filesystem_relink_root();
         common_hal_os_chdir("/");
     }
+    kt_obj_t ram_device(const kt_obj_type_t *type, std::vector<uint8_t> *blocks) {
+        ram_disk_t *dev = kt_obj_malloc(ram_disk_t, type);
+        dev->blocks = blocks;
+        return KT_OBJ_FROM_PTR(dev);
+    }
     kt_obj_t ram_volume(size_t blocks) {
         disks.emplace_back(blocks * 512, 0);
-        ram_disk_t *dev = kt_obj_malloc(ram_disk_t, &ram_disk_type);
-        dev->blocks = &disks.back();
-        kt_obj_t device = KT_OBJ_FROM_PTR(dev);
+        kt_obj_t device = ram_device(&ram_disk_type, &disks.back());
         call(attr(KT_OBJ_FROM_PTR(&kt_fat_vfs_type), "mkfs"), {device});
         return call(KT_OBJ_FROM_PTR(&kt_fat_vfs_type), {device});
     }
@@ -531,6 +554,60 @@ TEST_F(Vfs, ListingsOfBytesPathsGiveBytesNames) {
     write_all("/lib/x.py", "12345");
     iter = kt_getiter(method(drive, "ilistdir", {b("/lib", 4)}), nullptr);
     EXPECT_EQ(repr(kt_iternext(iter)), "(b'x.py', 32768, 0, 5)");
+}
+
+TEST_F(Vfs, AReadOnlyDeviceOfTheOlderProtocol) {
+    kt_obj_t card = ram_volume(400);
+    storage("mount", {card, s("/sd")});
+    write_all("/sd/kept.txt", "kept");
+    storage("umount", {card});
+    kt_obj_t old = call(KT_OBJ_FROM_PTR(&kt_fat_vfs_type), {ram_device(&old_disk_type, &disks.back())});
+    storage("mount", {old, s("/sd")});
+    EXPECT_EQ(read_all("/sd/kept.txt"), "kept");
+    EXPECT_EQ(outcome([] { write_all("/sd/new.txt", "no"); }), "OSError 30") << "no writeblocks: write protected";
+    EXPECT_EQ(read_all("/sd/kept.txt"), "kept") << "and still readable after the refusal";
+    kt_obj_t *v;
+    kt_obj_get_array_fixed_n(os("statvfs", {s("/sd")}), 10, &v);
+    EXPECT_GT(kt_obj_get_int(v[2]), 0);
+}
+
+TEST_F(Vfs, RandomBytesAndTheBoardsName) {
+    sim_random_seed(5);
+    kt_obj_t a = os("urandom", {n(16)});
+    sim_random_seed(5);
+    EXPECT_EQ(text_of(os("urandom", {n(16)})), text_of(a));
+    EXPECT_EQ(text_of(a).size(), 16u);
+    EXPECT_EQ(repr(os("urandom", {n(0)})), "b''");
+    EXPECT_EQ(outcome([] { os("urandom", {n(-1)}); }), "ValueError");
+    sim_random_set_error(-5);
+    EXPECT_EQ(outcome([] { os("urandom", {n(4)}); }), "NotImplementedError");
+    sim_random_set_error(0);
+    kt_obj_t name = os("uname");
+    const char *expected[] = {"mcxn947", "mcxn947", "10.4.0", "10.4.0-alpha.2 on 2026-09-16", "FRDM-MCXN947 with mcxn947"};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(text_of(kt_obj_subscr(name, n(i), KT_OBJ_SENTINEL)), expected[i]);
+    }
+}
+
+// Erasing makes a new drive, writes it back and resets the board.
+TEST_F(Vfs, EraseFilesystemGivesANewDriveAndResets) {
+    write_all("/mine.txt", "x");
+    reboots = 0;
+    sim_set_reboot_handler(end_thread_on_reboot);
+    {
+        BoardThread eraser([] { common_hal_storage_erase_filesystem(false); });
+        settle();
+        EXPECT_EQ(reboots, 0) << "it waits a second first";
+        advance(10010);
+        eraser.join();
+    }
+    sim_set_reboot_handler(nullptr);
+    EXPECT_EQ(reboots, 1);
+    reboot();
+    ASSERT_TRUE(filesystem_init(false, false));
+    start_run();
+    EXPECT_EQ(outcome([] { open_file("/mine.txt"); }), "OSError 2");
+    EXPECT_EQ(read_all("/code.py"), "print(\"Hello World!\")\n");
 }
 
 } // namespace
