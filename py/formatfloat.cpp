@@ -222,7 +222,7 @@ size_t kt_format_float(char *buf, size_t buf_size, char fmt, int prec, float f, 
     uint32_t last_mantissa = 0;
     layout last{0, 0, 0};
     for (int n = first_n; n <= digits && !found; n++) {
-        layout at{n, 0, planned + extra - n};
+        layout at{n, 0, digits + extra - n}; // the zeros after the computed digits
         int s;
         if (f == 0 || !(flags & KT_FORMAT_FIXED)) {
             s = n - e - 1;

@@ -3,6 +3,7 @@
 #include "py/obj.h"
 
 #include "py/misc.h"
+#include "py/objcomplex.h"
 #include "py/objint.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
@@ -239,7 +240,7 @@ bool kt_obj_get_float_maybe(kt_obj_t o, kt_float_t *value) {
     } else if (kt_obj_is_float(o)) {
         *value = kt_obj_float_get(o);
     } else if (kt_obj_is_exact_type(o, &kt_type_int)) {
-        *value = (kt_float_t)((const kt_obj_int_t *)KT_OBJ_TO_PTR(o))->val;
+        *value = kt_obj_int_as_float(o);
     } else {
         const kt_obj_type_t *t = kt_obj_get_type(o);
         if (!KT_OBJ_TYPE_HAS_SLOT(t, unary_op)) {
@@ -262,13 +263,25 @@ kt_float_t kt_obj_get_float(kt_obj_t o) {
     return v;
 }
 
-// Complex objects join this conversion when the number types provide them.
 bool kt_obj_get_complex_maybe(kt_obj_t o, kt_float_t *real, kt_float_t *imag) {
     if (kt_obj_get_float_maybe(o, real)) {
         *imag = 0.0f;
         return true;
     }
-    return false;
+    if (!kt_obj_is_exact_type(o, &kt_type_complex)) {
+        const kt_obj_type_t *t = kt_obj_get_type(o);
+        if (!KT_OBJ_TYPE_HAS_SLOT(t, unary_op)) {
+            return false;
+        }
+        o = KT_OBJ_TYPE_GET_SLOT(t, unary_op)(KT_UNARY_OP_COMPLEX_MAYBE, o);
+        if (o == KT_OBJ_NULL || !kt_obj_is_exact_type(o, &kt_type_complex)) {
+            return false;
+        }
+    }
+    const kt_obj_complex_t *c = (const kt_obj_complex_t *)KT_OBJ_TO_PTR(o);
+    *real = c->real;
+    *imag = c->imag;
+    return true;
 }
 
 void kt_obj_get_complex(kt_obj_t o, kt_float_t *real, kt_float_t *imag) {

@@ -31,7 +31,8 @@ void attrtuple_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
 
 } // namespace
 
-KT_DEFINE_CONST_OBJ_TYPE(kt_type_attrtuple, KT_QSTR_tuple, KT_TYPE_FLAG_NONE, print, attrtuple_print, unary_op,
+// Compares with plain tuples too, as the record it is.
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_attrtuple, KT_QSTR_tuple, KT_TYPE_FLAG_EQ_ANY_TYPE, print, attrtuple_print, unary_op,
                          kt_obj_tuple_unary_op, binary_op, kt_obj_tuple_binary_op, attr, attrtuple_attr, subscr,
                          kt_obj_tuple_subscr, iter, kt_obj_tuple_getiter);
 

@@ -1,5 +1,5 @@
-// Memoryviews over storage that moves: a growing bytearray, memory owned outside the heap,
-// and offsets beyond what a view can record.
+// Array growth, and memoryviews over storage that moves: a growing bytearray, memory owned
+// outside the heap, and offsets beyond what a view can record.
 
 #include <cstring>
 
@@ -11,10 +11,23 @@
 namespace {
 
 using Views = ContainersTest;
+using ArrayTest = ContainersTest;
 
 kt_obj_t byte_at(kt_obj_t view, kt_int_t i) { return kt_obj_subscr(view, kt_obj_new_small_int(i), KT_OBJ_SENTINEL); }
 
 } // namespace
+
+TEST_F(ArrayTest, GrowsByEightSpareItemsAndExtendsToTheExactLength) {
+    kt_obj_t a = kt_call_function_2(KT_OBJ_FROM_PTR(&kt_type_array), str("h"), list_of({1, 2}));
+    kt_obj_array_t *p = (kt_obj_array_t *)KT_OBJ_TO_PTR(a);
+    EXPECT_EQ(p->free, 0u);
+    call_method(a, "append", {kt_obj_new_small_int(3)});
+    EXPECT_EQ(p->free, 7u);
+    call_method(a, "extend", {kt_call_function_2(KT_OBJ_FROM_PTR(&kt_type_array), str("h"), list_of({4, 5, 6, 7, 8, 9, 10, 11}))});
+    EXPECT_EQ(p->len, 11u);
+    EXPECT_EQ(p->free, 0u);
+    EXPECT_EQ(repr(a), "array('h', [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11])");
+}
 
 // Growing moves the bytearray's storage; the view still holds the old block, which must not
 // have been freed for someone else to reuse.

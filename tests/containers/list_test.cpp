@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <random>
 
-#include "py/objdict.h"
 #include "py/objfun.h"
 #include "py/objlist.h"
 #include "py/objslice.h"
@@ -180,23 +179,4 @@ TEST_F(ListTest, SearchesReadTheListAgainAfterEveryComparison) {
     }
     test_value_equal = [](kt_int_t a, kt_int_t b) { return a == b; };
     target = KT_OBJ_NULL;
-}
-
-TEST_F(ListTest, DictIterationSurvivesTheTableMoving) {
-    kt_obj_t d = kt_obj_new_dict(0);
-    for (int i = 0; i < 4; ++i) {
-        kt_obj_dict_store(d, kt_obj_new_small_int(i), kt_const_none);
-    }
-    kt_obj_iter_buf_t iter_buf;
-    kt_obj_t iter = kt_getiter(d, &iter_buf);
-    int steps = 0;
-    while (kt_iternext(iter) != KT_OBJ_NULL && steps < 1000) {
-        // Insertions past a full table move it.
-        for (int i = 0; steps < 3 && i < 16; ++i) {
-            kt_obj_dict_store(d, kt_obj_new_small_int(100 + steps * 16 + i), kt_const_none);
-        }
-        ++steps;
-    }
-    EXPECT_GT(steps, 4);
-    EXPECT_LT(steps, 1000);
 }

@@ -46,3 +46,14 @@ v[0] = 72
 print(ba, bytes(v[1:]), len(v))
 mv = memoryview(array("h", [1, 2, 3]))
 print(list(mv), mv[1])
+words = memoryview(bytearray(b"\x01\x00\x02\x00\xff\xff")).cast("H")
+print(list(words), len(words), words[2], list(memoryview(array("i", [7, -1])).cast("B"))[:4])
+
+
+class Buffer(bytearray):
+    pass
+
+
+buf = Buffer(b"xy")
+buf.append(122)
+print(bytes(buf), len(buf), bytes(memoryview(buf)[1:]), buf == b"xyz")

@@ -327,6 +327,42 @@ except LookupError as e:
     print("multi", type(e).__name__)
 
 
+# __set_name__, __setattr__ and __delattr__ hooks that defer to object's.
+class Named:
+    def __set_name__(self, owner, name):
+        self.where = (owner.__name__, name)
+
+
+class Owner:
+    first = Named()
+    second = Named()
+
+
+print(Owner.first.where, Owner.second.where)
+
+
+class Logged:
+    def __init__(self):
+        self.log = []
+
+    def __setattr__(self, name, value):
+        if name != "log":
+            self.log.append(name)
+        object.__setattr__(self, name, value)
+
+    def __delattr__(self, name):
+        self.log.append("del " + name)
+        object.__delattr__(self, name)
+
+
+lg = Logged()
+lg.a = 1
+lg.b = 2
+del lg.a
+print(lg.log, lg.b, hasattr(lg, "a"))
+check("object.__delattr__ missing", lambda: object.__delattr__(lg, "zz"))
+
+
 # Static and class methods, class attributes.
 class Tools:
     count = 0
@@ -342,10 +378,12 @@ class Tools:
 
 
 class MoreTools(Tools):
-    pass
+    @classmethod
+    def make(cls):
+        return "more " + super().make().__name__
 
 
-print(Tools.double(4), Tools().double(5), Tools.make().__name__, MoreTools.make().__name__, Tools.count,
+print(Tools.double(4), Tools().double(5), Tools.make().__name__, MoreTools.make(), Tools.count,
       MoreTools.count)
 Tools.extra = lambda self: "added"
 print(Tools().extra(), MoreTools().extra())

@@ -1,0 +1,690 @@
+// The methods of str and bytes (bytearray shares the bytes ones) and their method tables.
+//
+// Results that are text are cut only at code-point boundaries, so no method makes invalid
+// UTF-8: a needle that is itself valid UTF-8 can only match where a code point starts.
+
+#include <cstring>
+
+#include "py/argcheck.h"
+#include "py/misc.h"
+#include "py/objdict.h"
+#include "py/objexcept.h"
+#include "py/objfun.h"
+#include "py/objint.h"
+#include "py/objlist.h"
+#include "py/objstr_internal.h"
+#include "py/objtuple.h"
+#include "py/objtype.h"
+#include "py/runtime.h"
+#include "py/unicode.h"
+#include "py/vstr.h"
+
+namespace {
+
+const char whitespace[] = " \t\n\r\v\f";
+
+struct text_view {
+    const uint8_t *data;
+    size_t len;
+    const uint8_t *top() const { return data + len; }
+};
+
+text_view self_view(kt_obj_t self) {
+    text_view v;
+    v.data = kt_str_self_data(self, &v.len);
+    return v;
+}
+
+text_view arg_view(kt_obj_t self, kt_obj_t arg) {
+    text_view v;
+    v.data = kt_str_arg_data(self, arg, &v.len);
+    return v;
+}
+
+// self when nothing changed: the object itself, except that a bytearray (mutable) is copied.
+kt_obj_t unchanged(kt_obj_t self) {
+    if (kt_str_is_bytearray(self)) {
+        text_view v = self_view(self);
+        return kt_str_new_like(self, v.data, v.len);
+    }
+    return self;
+}
+
+kt_obj_t piece(kt_obj_t self, const uint8_t *start, const uint8_t *stop) {
+    return kt_str_new_like(self, start, (size_t)(stop - start));
+}
+
+// The next code point (text) or byte (bytes) after p.
+const uint8_t *step_forward(bool is_text, const uint8_t *p) { return is_text ? utf8_next_char(p) : p + 1; }
+
+// The start of the code point (text) or byte before p.
+const uint8_t *step_back(bool is_text, const uint8_t *start, const uint8_t *p) {
+    --p;
+    while (is_text && p > start && utf8_is_continuation(*p)) {
+        --p;
+    }
+    return p;
+}
+
+// The first (forward) or last match of the needle; an empty needle matches at the first
+// offset tried.
+const uint8_t *find_subbytes(const uint8_t *haystack, size_t hlen, const uint8_t *needle, size_t nlen,
+                             bool forward) {
+    if (hlen < nlen) {
+        return nullptr;
+    }
+    size_t last = hlen - nlen;
+    for (size_t k = 0; k <= last; ++k) {
+        size_t i = forward ? k : last - k;
+        if (std::memcmp(haystack + i, needle, nlen) == 0) {
+            return haystack + i;
+        }
+    }
+    return nullptr;
+}
+
+// The needle of find, index, count and their right-hand forms: self's class, or for a bytes
+// self a single byte value.
+text_view needle_view(kt_obj_t self, kt_obj_t sub, uint8_t *byte) {
+    if (!kt_obj_is_str(self) && (kt_obj_is_small_int(sub) || kt_obj_is_exact_type(sub, &kt_type_int))) {
+        kt_int_t v = kt_obj_get_int(sub);
+        if (v < 0 || v > 255) {
+            kt_raise_ValueError(KT_ERROR_TEXT("bytes value out of range"));
+        }
+        *byte = (uint8_t)v;
+        return {byte, 1};
+    }
+    return arg_view(self, sub);
+}
+
+// The [start, end) range of args[first], args[first + 1] (None or absent: the whole text).
+void resolve_range(kt_obj_t self, const text_view &v, size_t n_args, const kt_obj_t *args, size_t first,
+                   const uint8_t **start, const uint8_t **end) {
+    const kt_obj_type_t *type = kt_obj_get_type(self);
+    *start = v.data;
+    *end = v.top();
+    if (n_args > first && args[first] != kt_const_none) {
+        *start = str_index_to_ptr(type, v.data, v.len, args[first], true);
+    }
+    if (n_args > first + 1 && args[first + 1] != kt_const_none) {
+        *end = str_index_to_ptr(type, v.data, v.len, args[first + 1], true);
+    }
+}
+
+kt_obj_t find_generic(size_t n_args, const kt_obj_t *args, bool forward, bool raise_if_missing) {
+    kt_obj_t self = args[0];
+    text_view v = self_view(self);
+    uint8_t byte;
+    text_view needle = needle_view(self, args[1], &byte);
+    const uint8_t *start, *end;
+    resolve_range(self, v, n_args, args, 2, &start, &end);
+    const uint8_t *p = nullptr;
+    if (end >= start) {
+        p = find_subbytes(start, (size_t)(end - start), needle.data, needle.len, forward);
+    }
+    if (p == nullptr) {
+        if (raise_if_missing) {
+            kt_raise_ValueError(KT_ERROR_TEXT("substring not found"));
+        }
+        return kt_obj_new_small_int(-1);
+    }
+    size_t index = kt_obj_is_str(self) ? utf8_ptr_to_index(v.data, p) : (size_t)(p - v.data);
+    return kt_obj_new_int_from_uint((kt_uint_t)index);
+}
+
+kt_obj_t str_find(size_t n_args, const kt_obj_t *args) { return find_generic(n_args, args, true, false); }
+kt_obj_t str_rfind(size_t n_args, const kt_obj_t *args) { return find_generic(n_args, args, false, false); }
+kt_obj_t str_index(size_t n_args, const kt_obj_t *args) { return find_generic(n_args, args, true, true); }
+kt_obj_t str_rindex(size_t n_args, const kt_obj_t *args) { return find_generic(n_args, args, false, true); }
+
+kt_obj_t str_count(size_t n_args, const kt_obj_t *args) {
+    kt_obj_t self = args[0];
+    bool is_text = kt_obj_is_str(self);
+    text_view v = self_view(self);
+    uint8_t byte;
+    text_view needle = needle_view(self, args[1], &byte);
+    const uint8_t *start, *end;
+    resolve_range(self, v, n_args, args, 2, &start, &end);
+    if (end < start) {
+        return kt_obj_new_small_int(0);
+    }
+    size_t n = 0;
+    if (needle.len == 0) {
+        n = (is_text ? utf8_charlen(start, (size_t)(end - start)) : (size_t)(end - start)) + 1;
+    } else {
+        for (const uint8_t *p = start; (size_t)(end - p) >= needle.len;) {
+            if (std::memcmp(p, needle.data, needle.len) == 0) {
+                ++n;
+                p += needle.len;
+            } else {
+                p = step_forward(is_text, p);
+            }
+        }
+    }
+    return kt_obj_new_int_from_uint((kt_uint_t)n);
+}
+
+kt_obj_t str_join(kt_obj_t self, kt_obj_t iterable) {
+    text_view sep = self_view(self);
+    if (!kt_obj_is_exact_type(iterable, &kt_type_list) && !kt_obj_is_exact_type(iterable, &kt_type_tuple)) {
+        kt_obj_t list = kt_obj_new_list(0, nullptr);
+        kt_obj_iter_buf_t iter_buf;
+        kt_obj_t iter = kt_getiter(iterable, &iter_buf);
+        kt_obj_t item;
+        while ((item = kt_iternext(iter)) != KT_OBJ_NULL) {
+            kt_obj_list_append(list, item);
+        }
+        iterable = list;
+    }
+    size_t n;
+    kt_obj_t *items;
+    kt_obj_get_array(iterable, &n, &items);
+    bool is_text = kt_obj_is_str(self);
+    size_t total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (is_text ? !kt_obj_is_str(items[i]) : !kt_str_is_bytes_like_class(items[i])) {
+            kt_raise_TypeError(KT_ERROR_TEXT("join expects a list of str/bytes objects consistent with self object"));
+        }
+        size_t len;
+        kt_str_self_data(items[i], &len);
+        total += len + (i != 0 ? sep.len : 0);
+    }
+    if (n == 1 && kt_obj_get_type(items[0]) == kt_obj_get_type(self)) {
+        return unchanged(items[0]);
+    }
+    vstr_t out;
+    vstr_init_len(&out, total);
+    char *p = out.buf;
+    for (size_t i = 0; i < n; ++i) {
+        if (i != 0) {
+            std::memcpy(p, sep.data, sep.len);
+            p += sep.len;
+        }
+        size_t len;
+        const uint8_t *data = kt_str_self_data(items[i], &len);
+        std::memcpy(p, data, len);
+        p += len;
+    }
+    return kt_str_new_like_from_vstr(self, &out);
+}
+
+kt_int_t maxsplit_arg(size_t n_args, const kt_obj_t *args) { return n_args > 2 ? kt_obj_get_int(args[2]) : -1; }
+
+bool has_separator(size_t n_args, const kt_obj_t *args) { return n_args > 1 && args[1] != kt_const_none; }
+
+KT_NORETURN void raise_empty_separator() { kt_raise_ValueError(KT_ERROR_TEXT("empty separator")); }
+
+kt_obj_t str_split(size_t n_args, const kt_obj_t *args) {
+    kt_obj_t self = args[0];
+    text_view v = self_view(self);
+    kt_int_t splits = maxsplit_arg(n_args, args);
+    kt_obj_t result = kt_obj_new_list(0, nullptr);
+    const uint8_t *p = v.data, *top = v.top();
+    if (!has_separator(n_args, args)) {
+        while (p < top && unichar_isspace(*p)) {
+            ++p;
+        }
+        while (p < top) {
+            if (splits == 0) {
+                kt_obj_list_append(result, piece(self, p, top));
+                break;
+            }
+            const uint8_t *q = p;
+            while (q < top && !unichar_isspace(*q)) {
+                ++q;
+            }
+            kt_obj_list_append(result, piece(self, p, q));
+            p = q;
+            while (p < top && unichar_isspace(*p)) {
+                ++p;
+            }
+            if (splits > 0) {
+                --splits;
+            }
+        }
+        return result;
+    }
+    text_view sep = arg_view(self, args[1]);
+    if (sep.len == 0) {
+        raise_empty_separator();
+    }
+    for (;;) {
+        const uint8_t *q = splits != 0 ? find_subbytes(p, (size_t)(top - p), sep.data, sep.len, true) : nullptr;
+        if (q == nullptr) {
+            kt_obj_list_append(result, piece(self, p, top));
+            return result;
+        }
+        kt_obj_list_append(result, piece(self, p, q));
+        p = q + sep.len;
+        if (splits > 0) {
+            --splits;
+        }
+    }
+}
+
+kt_obj_t str_rsplit(size_t n_args, const kt_obj_t *args) {
+    kt_int_t maxsplit = maxsplit_arg(n_args, args);
+    if (maxsplit < 0) {
+        return str_split(n_args, args);
+    }
+    if (!has_separator(n_args, args)) {
+        kt_raise_NotImplementedError(KT_ERROR_TEXT("rsplit(None,n)"));
+    }
+    kt_obj_t self = args[0];
+    text_view v = self_view(self);
+    text_view sep = arg_view(self, args[1]);
+    if (sep.len == 0) {
+        raise_empty_separator();
+    }
+    // Never more slots than the text can hold separators.
+    size_t slots = (size_t)maxsplit < v.len / sep.len ? (size_t)maxsplit + 1 : v.len / sep.len + 1;
+    kt_obj_t result = kt_obj_new_list(slots, nullptr);
+    kt_obj_list_t *list = (kt_obj_list_t *)KT_OBJ_TO_PTR(result);
+    size_t free_slot = slots - 1;
+    const uint8_t *last = v.top();
+    while (free_slot > 0) {
+        const uint8_t *q = find_subbytes(v.data, (size_t)(last - v.data), sep.data, sep.len, false);
+        if (q == nullptr) {
+            break;
+        }
+        list->items[free_slot--] = piece(self, q + sep.len, last);
+        last = q;
+    }
+    list->items[free_slot] = piece(self, v.data, last);
+    if (free_slot != 0) {
+        std::memmove(list->items, list->items + free_slot, (slots - free_slot) * sizeof(kt_obj_t));
+        list->len = slots - free_slot;
+    }
+    return result;
+}
+
+kt_obj_t str_splitlines(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    static constinit const kt_arg_t allowed[] = {
+        {KT_QSTR_keepends, KT_ARG_BOOL, {.u_bool = false}},
+    };
+    kt_arg_val_t vals[KT_ARRAY_SIZE(allowed)];
+    kt_arg_parse_all(n_args - 1, args + 1, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+    bool keepends = vals[0].u_bool;
+    kt_obj_t self = args[0];
+    text_view v = self_view(self);
+    kt_obj_t result = kt_obj_new_list(0, nullptr);
+    const uint8_t *p = v.data, *top = v.top();
+    while (p < top) {
+        const uint8_t *q = p;
+        while (q < top && *q != '\n' && *q != '\r') {
+            ++q;
+        }
+        if (q == top) {
+            kt_obj_list_append(result, piece(self, p, top));
+            break;
+        }
+        const uint8_t *next = q + (*q == '\r' && q + 1 < top && q[1] == '\n' ? 2 : 1);
+        kt_obj_list_append(result, piece(self, p, keepends ? next : q));
+        p = next;
+    }
+    return result;
+}
+
+kt_obj_t affix_test(size_t n_args, const kt_obj_t *args, bool at_end) {
+    kt_obj_t self = args[0];
+    text_view v = self_view(self);
+    const kt_obj_type_t *type = kt_obj_get_type(self);
+    const uint8_t *start = v.data, *end = v.top();
+    if (n_args > 3 && args[3] != kt_const_none) {
+        end = str_index_to_ptr(type, v.data, v.len, args[3], true);
+    }
+    if (n_args > 2 && args[2] != kt_const_none) {
+        start = str_index_to_ptr(type, v.data, v.len, args[2], true);
+    }
+    size_t range = end > start ? (size_t)(end - start) : 0;
+    size_t n_candidates = 1;
+    kt_obj_t *candidates = const_cast<kt_obj_t *>(&args[1]);
+    if (kt_obj_is_exact_type(args[1], &kt_type_tuple)) {
+        kt_obj_tuple_get(args[1], &n_candidates, &candidates);
+    }
+    for (size_t i = 0; i < n_candidates; ++i) {
+        size_t len;
+        const char *affix = kt_obj_str_get_data(candidates[i], &len);
+        if (len <= range && std::memcmp(at_end ? start + range - len : start, affix, len) == 0) {
+            return kt_const_true;
+        }
+    }
+    return kt_const_false;
+}
+
+kt_obj_t str_startswith(size_t n_args, const kt_obj_t *args) { return affix_test(n_args, args, false); }
+kt_obj_t str_endswith(size_t n_args, const kt_obj_t *args) { return affix_test(n_args, args, true); }
+
+// Whether the code point (text) or byte at [p, next) is one of the set's.
+bool in_strip_set(const text_view &set, const uint8_t *p, const uint8_t *next) {
+    return find_subbytes(set.data, set.len, p, (size_t)(next - p), true) != nullptr;
+}
+
+kt_obj_t strip_generic(size_t n_args, const kt_obj_t *args, bool left, bool right) {
+    kt_obj_t self = args[0];
+    bool is_text = kt_obj_is_str(self);
+    text_view v = self_view(self);
+    text_view set = {(const uint8_t *)whitespace, sizeof(whitespace) - 1};
+    if (n_args > 1 && args[1] != kt_const_none) {
+        set = arg_view(self, args[1]);
+    }
+    const uint8_t *start = v.data, *end = v.top();
+    while (left && start < end) {
+        const uint8_t *next = step_forward(is_text, start);
+        if (!in_strip_set(set, start, next)) {
+            break;
+        }
+        start = next;
+    }
+    while (right && end > start) {
+        const uint8_t *prev = step_back(is_text, start, end);
+        if (!in_strip_set(set, prev, end)) {
+            break;
+        }
+        end = prev;
+    }
+    if (start == end) {
+        return kt_str_empty_like(self);
+    }
+    if (start == v.data && end == v.top()) {
+        return unchanged(self);
+    }
+    return piece(self, start, end);
+}
+
+kt_obj_t str_strip(size_t n_args, const kt_obj_t *args) { return strip_generic(n_args, args, true, true); }
+kt_obj_t str_lstrip(size_t n_args, const kt_obj_t *args) { return strip_generic(n_args, args, true, false); }
+kt_obj_t str_rstrip(size_t n_args, const kt_obj_t *args) { return strip_generic(n_args, args, false, true); }
+
+kt_obj_t str_format_method(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    return kt_obj_str_format(n_args, args, kw_args);
+}
+
+// Where the next replacement goes: after every code point (text) or byte for an empty old.
+const uint8_t *next_match(bool is_text, const uint8_t *p, const uint8_t *top, const text_view &old,
+                          bool at_start) {
+    if (old.len == 0) {
+        if (at_start) {
+            return p;
+        }
+        return p < top ? step_forward(is_text, p) : nullptr;
+    }
+    return find_subbytes(p, (size_t)(top - p), old.data, old.len, true);
+}
+
+kt_obj_t str_replace(size_t n_args, const kt_obj_t *args) {
+    kt_obj_t self = args[0];
+    bool is_text = kt_obj_is_str(self);
+    text_view v = self_view(self);
+    text_view old = arg_view(self, args[1]);
+    text_view repl = arg_view(self, args[2]);
+    kt_int_t max = n_args > 3 ? kt_obj_get_int(args[3]) : -1;
+    if (max == 0 || v.len < old.len) {
+        return unchanged(self);
+    }
+    size_t limit = max < 0 ? SIZE_MAX : (size_t)max;
+    // First pass: count; second: write into one allocation.
+    size_t n = 0;
+    const uint8_t *top = v.top();
+    for (const uint8_t *p = v.data; n < limit;) {
+        const uint8_t *m = next_match(is_text, p, top, old, n == 0);
+        if (m == nullptr) {
+            break;
+        }
+        ++n;
+        p = m + old.len;
+    }
+    if (n == 0) {
+        return unchanged(self);
+    }
+    size_t extra;
+    if (__builtin_mul_overflow(n, repl.len, &extra) || __builtin_add_overflow(v.len - n * old.len, extra, &extra)) {
+        m_malloc_fail(SIZE_MAX);
+    }
+    vstr_t out;
+    vstr_init_len(&out, extra);
+    char *w = out.buf;
+    const uint8_t *p = v.data;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t *m = next_match(is_text, p, top, old, i == 0);
+        std::memcpy(w, p, (size_t)(m - p));
+        w += m - p;
+        std::memcpy(w, repl.data, repl.len);
+        w += repl.len;
+        p = m + old.len;
+    }
+    std::memcpy(w, p, (size_t)(top - p));
+    return kt_str_new_like_from_vstr(self, &out);
+}
+
+// The separator as a value of self's class.
+kt_obj_t as_self_class(kt_obj_t self, kt_obj_t sep, const text_view &data) {
+    if (kt_obj_get_type(sep) == kt_obj_get_type(self) && !kt_str_is_bytearray(sep)) {
+        return sep;
+    }
+    return kt_str_new_like(self, data.data, data.len);
+}
+
+kt_obj_t partition_generic(kt_obj_t self, kt_obj_t sep_obj, bool forward) {
+    text_view v = self_view(self);
+    text_view sep = arg_view(self, sep_obj);
+    if (sep.len == 0) {
+        raise_empty_separator();
+    }
+    kt_obj_t items[3];
+    const uint8_t *m = find_subbytes(v.data, v.len, sep.data, sep.len, forward);
+    if (m == nullptr) {
+        kt_obj_t whole = unchanged(self);
+        items[0] = forward ? whole : kt_str_empty_like(self);
+        items[1] = kt_str_empty_like(self);
+        items[2] = forward ? kt_str_empty_like(self) : whole;
+    } else {
+        items[0] = piece(self, v.data, m);
+        items[1] = as_self_class(self, sep_obj, sep);
+        items[2] = piece(self, m + sep.len, v.top());
+    }
+    return kt_obj_new_tuple(3, items);
+}
+
+kt_obj_t str_partition(kt_obj_t self, kt_obj_t sep) { return partition_generic(self, sep, true); }
+kt_obj_t str_rpartition(kt_obj_t self, kt_obj_t sep) { return partition_generic(self, sep, false); }
+
+kt_obj_t str_center(kt_obj_t self, kt_obj_t width_in) {
+    kt_int_t width = kt_obj_get_int(width_in);
+    text_view v = self_view(self);
+    size_t chars = kt_obj_is_str(self) ? utf8_charlen(v.data, v.len) : v.len;
+    if (width <= 0 || chars >= (size_t)width) {
+        return unchanged(self);
+    }
+    size_t pad = (size_t)width - chars;
+    size_t before = pad / 2;
+    vstr_t out;
+    vstr_init_len(&out, v.len + pad);
+    std::memset(out.buf, ' ', before);
+    std::memcpy(out.buf + before, v.data, v.len);
+    std::memset(out.buf + before + v.len, ' ', pad - before);
+    return kt_str_new_like_from_vstr(self, &out);
+}
+
+kt_obj_t change_case(kt_obj_t self, unichar (*convert)(unichar)) {
+    text_view v = self_view(self);
+    vstr_t out;
+    vstr_init_len(&out, v.len);
+    for (size_t i = 0; i < v.len; ++i) {
+        out.buf[i] = (char)convert(v.data[i]);
+    }
+    return kt_str_new_like_from_vstr(self, &out);
+}
+
+kt_obj_t str_lower(kt_obj_t self) { return change_case(self, unichar_tolower); }
+kt_obj_t str_upper(kt_obj_t self) { return change_case(self, unichar_toupper); }
+
+kt_obj_t all_in_class(kt_obj_t self, bool (*test)(unichar)) {
+    text_view v = self_view(self);
+    if (v.len == 0) {
+        return kt_const_false;
+    }
+    for (size_t i = 0; i < v.len; ++i) {
+        if (!test(v.data[i])) {
+            return kt_const_false;
+        }
+    }
+    return kt_const_true;
+}
+
+kt_obj_t str_isspace(kt_obj_t self) { return all_in_class(self, unichar_isspace); }
+kt_obj_t str_isalpha(kt_obj_t self) { return all_in_class(self, unichar_isalpha); }
+kt_obj_t str_isdigit(kt_obj_t self) { return all_in_class(self, unichar_isdigit); }
+
+// Every letter in the case and at least one letter.
+kt_obj_t letters_in_case(kt_obj_t self, bool (*in_case)(unichar)) {
+    text_view v = self_view(self);
+    bool any_letter = false;
+    for (size_t i = 0; i < v.len; ++i) {
+        if (unichar_isalpha(v.data[i])) {
+            if (!in_case(v.data[i])) {
+                return kt_const_false;
+            }
+            any_letter = true;
+        }
+    }
+    return kt_obj_new_bool(any_letter);
+}
+
+kt_obj_t str_isupper(kt_obj_t self) { return letters_in_case(self, unichar_isupper); }
+kt_obj_t str_islower(kt_obj_t self) { return letters_in_case(self, unichar_islower); }
+
+// ---- bytes only ----
+
+kt_obj_t bytes_hex(size_t n_args, const kt_obj_t *args) {
+    text_view v = self_view(args[0]);
+    char sep = 0;
+    if (n_args > 1) {
+        size_t len;
+        const char *text = kt_obj_str_get_data(args[1], &len);
+        // Its first byte goes between the pairs: it must exist and be ASCII to make text.
+        if (len == 0 || (uint8_t)text[0] >= 0x80) {
+            kt_raise_ValueError(KT_ERROR_TEXT("sep must be ASCII"));
+        }
+        sep = text[0];
+    }
+    if (v.len == 0) {
+        return kt_obj_new_qstr(KT_QSTR_);
+    }
+    vstr_t out;
+    vstr_init_len(&out, v.len * 2 + (sep ? v.len - 1 : 0));
+    char *w = out.buf;
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < v.len; ++i) {
+        if (i != 0 && sep) {
+            *w++ = sep;
+        }
+        *w++ = digits[v.data[i] >> 4];
+        *w++ = digits[v.data[i] & 15];
+    }
+    return kt_obj_new_str_from_utf8_vstr(&out);
+}
+
+// A class method: args[0] is the class.
+kt_obj_t bytes_fromhex(kt_obj_t cls, kt_obj_t text) {
+    kt_buffer_info_t info;
+    kt_get_buffer_raise(text, &info, KT_BUFFER_READ);
+    const uint8_t *p = (const uint8_t *)info.buf, *top = p + info.len;
+    vstr_t out;
+    vstr_init(&out, info.len / 2);
+    while (p < top) {
+        if (unichar_isspace(*p)) {
+            ++p;
+            continue;
+        }
+        if (top - p < 2 || !unichar_isxdigit(p[0]) || !unichar_isxdigit(p[1])) {
+            kt_raise_ValueError(KT_ERROR_TEXT("non-hex digit found"));
+        }
+        vstr_add_byte(&out, (uint8_t)(unichar_xdigit_value(p[0]) << 4 | unichar_xdigit_value(p[1])));
+        p += 2;
+    }
+    // A subclass of bytes gets plain bytes: only the native classes are made here.
+    const kt_obj_type_t *type = (const kt_obj_type_t *)KT_OBJ_TO_PTR(cls);
+    return kt_obj_new_str_type_from_vstr(type == &kt_type_bytearray ? type : &kt_type_bytes, &out);
+}
+
+} // namespace
+
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_find_obj, 2, 4, str_find);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_rfind_obj, 2, 4, str_rfind);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_index_obj, 2, 4, str_index);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_rindex_obj, 2, 4, str_rindex);
+KT_DEFINE_CONST_FUN_OBJ_2(kt_str_join_obj, str_join);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_split_obj, 1, 3, str_split);
+KT_DEFINE_CONST_FUN_OBJ_KW(kt_str_splitlines_obj, 1, str_splitlines);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_rsplit_obj, 1, 3, str_rsplit);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_startswith_obj, 2, 4, str_startswith);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_endswith_obj, 2, 4, str_endswith);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_strip_obj, 1, 2, str_strip);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_lstrip_obj, 1, 2, str_lstrip);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_rstrip_obj, 1, 2, str_rstrip);
+KT_DEFINE_CONST_FUN_OBJ_KW(kt_str_format_obj, 1, str_format_method);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_replace_obj, 3, 4, str_replace);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_count_obj, 2, 4, str_count);
+KT_DEFINE_CONST_FUN_OBJ_2(kt_str_partition_obj, str_partition);
+KT_DEFINE_CONST_FUN_OBJ_2(kt_str_rpartition_obj, str_rpartition);
+KT_DEFINE_CONST_FUN_OBJ_2(kt_str_center_obj, str_center);
+KT_DEFINE_CONST_FUN_OBJ_1(kt_str_lower_obj, str_lower);
+KT_DEFINE_CONST_FUN_OBJ_1(kt_str_upper_obj, str_upper);
+KT_DEFINE_CONST_FUN_OBJ_1(kt_str_isspace_obj, str_isspace);
+KT_DEFINE_CONST_FUN_OBJ_1(kt_str_isalpha_obj, str_isalpha);
+KT_DEFINE_CONST_FUN_OBJ_1(kt_str_isdigit_obj, str_isdigit);
+KT_DEFINE_CONST_FUN_OBJ_1(kt_str_isupper_obj, str_isupper);
+KT_DEFINE_CONST_FUN_OBJ_1(kt_str_islower_obj, str_islower);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_bytes_hex_obj, 1, 2, bytes_hex);
+KT_DEFINE_CONST_FUN_OBJ_2(bytes_fromhex_fun_obj, bytes_fromhex);
+constinit const kt_obj_static_class_method_t kt_bytes_fromhex_obj = {{&kt_type_classmethod},
+                                                                     KT_ROM_PTR(&bytes_fromhex_fun_obj)};
+
+// The shared entries, in the order dir() lists them.
+#define KT_STR_COMMON_METHODS                                                 \
+    {KT_ROM_QSTR(KT_QSTR_find), KT_ROM_PTR(&kt_str_find_obj)},                \
+        {KT_ROM_QSTR(KT_QSTR_rfind), KT_ROM_PTR(&kt_str_rfind_obj)},          \
+        {KT_ROM_QSTR(KT_QSTR_index), KT_ROM_PTR(&kt_str_index_obj)},          \
+        {KT_ROM_QSTR(KT_QSTR_rindex), KT_ROM_PTR(&kt_str_rindex_obj)},        \
+        {KT_ROM_QSTR(KT_QSTR_join), KT_ROM_PTR(&kt_str_join_obj)},            \
+        {KT_ROM_QSTR(KT_QSTR_split), KT_ROM_PTR(&kt_str_split_obj)},          \
+        {KT_ROM_QSTR(KT_QSTR_splitlines), KT_ROM_PTR(&kt_str_splitlines_obj)}, \
+        {KT_ROM_QSTR(KT_QSTR_rsplit), KT_ROM_PTR(&kt_str_rsplit_obj)},        \
+        {KT_ROM_QSTR(KT_QSTR_startswith), KT_ROM_PTR(&kt_str_startswith_obj)}, \
+        {KT_ROM_QSTR(KT_QSTR_endswith), KT_ROM_PTR(&kt_str_endswith_obj)},    \
+        {KT_ROM_QSTR(KT_QSTR_strip), KT_ROM_PTR(&kt_str_strip_obj)},          \
+        {KT_ROM_QSTR(KT_QSTR_lstrip), KT_ROM_PTR(&kt_str_lstrip_obj)},        \
+        {KT_ROM_QSTR(KT_QSTR_rstrip), KT_ROM_PTR(&kt_str_rstrip_obj)},        \
+        {KT_ROM_QSTR(KT_QSTR_format), KT_ROM_PTR(&kt_str_format_obj)},        \
+        {KT_ROM_QSTR(KT_QSTR_replace), KT_ROM_PTR(&kt_str_replace_obj)},      \
+        {KT_ROM_QSTR(KT_QSTR_count), KT_ROM_PTR(&kt_str_count_obj)},          \
+        {KT_ROM_QSTR(KT_QSTR_partition), KT_ROM_PTR(&kt_str_partition_obj)},  \
+        {KT_ROM_QSTR(KT_QSTR_rpartition), KT_ROM_PTR(&kt_str_rpartition_obj)}, \
+        {KT_ROM_QSTR(KT_QSTR_center), KT_ROM_PTR(&kt_str_center_obj)},        \
+        {KT_ROM_QSTR(KT_QSTR_lower), KT_ROM_PTR(&kt_str_lower_obj)},          \
+        {KT_ROM_QSTR(KT_QSTR_upper), KT_ROM_PTR(&kt_str_upper_obj)},          \
+        {KT_ROM_QSTR(KT_QSTR_isspace), KT_ROM_PTR(&kt_str_isspace_obj)},      \
+        {KT_ROM_QSTR(KT_QSTR_isalpha), KT_ROM_PTR(&kt_str_isalpha_obj)},      \
+        {KT_ROM_QSTR(KT_QSTR_isdigit), KT_ROM_PTR(&kt_str_isdigit_obj)},      \
+        {KT_ROM_QSTR(KT_QSTR_isupper), KT_ROM_PTR(&kt_str_isupper_obj)},      \
+        {KT_ROM_QSTR(KT_QSTR_islower), KT_ROM_PTR(&kt_str_islower_obj)}
+
+namespace {
+
+constinit const kt_rom_map_elem_t str_locals_dict_table[] = {
+    KT_STR_COMMON_METHODS,
+    {KT_ROM_QSTR(KT_QSTR_encode), KT_ROM_PTR(&kt_str_encode_obj)},
+};
+
+constinit const kt_rom_map_elem_t bytes_locals_dict_table[] = {
+    {KT_ROM_QSTR(KT_QSTR_hex), KT_ROM_PTR(&kt_bytes_hex_obj)},
+    {KT_ROM_QSTR(KT_QSTR_fromhex), KT_ROM_PTR(&kt_bytes_fromhex_obj)},
+    {KT_ROM_QSTR(KT_QSTR_decode), KT_ROM_PTR(&kt_bytes_decode_obj)},
+    KT_STR_COMMON_METHODS,
+};
+
+} // namespace
+
+KT_DEFINE_CONST_DICT(kt_str_locals_dict, str_locals_dict_table);
+KT_DEFINE_CONST_DICT(kt_bytes_locals_dict, bytes_locals_dict_table);

@@ -1,0 +1,41 @@
+// UTF-8 walking and the character classes of the string methods.
+//
+// The walkers do not validate: they rely on str data being valid UTF-8 (checked where bytes
+// come from outside) and on the NUL that follows every string's data, which is never a
+// continuation byte, so no walk runs past the end even over a truncated sequence.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+typedef uint32_t unichar;
+
+inline bool utf8_is_continuation(uint8_t b) { return (b & 0xc0) == 0x80; }
+
+// The code point at p.
+unichar utf8_get_char(const uint8_t *p);
+// The start of the code point after the one at p.
+const uint8_t *utf8_next_char(const uint8_t *p);
+// Code points in [start, p).
+size_t utf8_ptr_to_index(const uint8_t *start, const uint8_t *p);
+// Code points among the n bytes at p.
+size_t utf8_charlen(const uint8_t *p, size_t n);
+// Bytes of the sequence a lead byte opens: 1 below 0x80, else 1 plus the one-bits after the top.
+size_t utf8_sequence_length(uint8_t lead);
+
+// The encodings text can be checked against.
+enum kt_encoding_t { KT_ENCODING_UTF8 = 0, KT_ENCODING_ASCII = 1 };
+bool unicode_encoding_check(int encoding, const uint8_t *bytes, size_t n);
+inline bool utf8_check(const uint8_t *bytes, size_t n) { return unicode_encoding_check(KT_ENCODING_UTF8, bytes, n); }
+
+// ASCII-only classes: every value above 127 is in none of them.
+bool unichar_isspace(unichar c);
+bool unichar_isalpha(unichar c);
+bool unichar_isdigit(unichar c);
+bool unichar_isxdigit(unichar c);
+bool unichar_isupper(unichar c);
+bool unichar_islower(unichar c);
+unichar unichar_tolower(unichar c);
+unichar unichar_toupper(unichar c);
+// '0'-'9', 'a'-'f', 'A'-'F' to 0-15 (the caller has checked unichar_isxdigit).
+int unichar_xdigit_value(unichar c);
