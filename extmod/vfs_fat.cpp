@@ -104,6 +104,13 @@ kt_obj_t vfs_fat_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw,
     vfs->fatfs.drv = vfs;
     vfs->fatfs.part = 0;
     kt_vfs_blockdev_init(&vfs->blockdev, args[0]);
+    // The FAT library works in 512-byte sectors only; other devices would be read wrongly.
+    if (vfs->blockdev.flags & KT_BLOCKDEV_FLAG_HAVE_IOCTL) {
+        kt_obj_t size = kt_vfs_blockdev_ioctl(&vfs->blockdev, KT_BLOCKDEV_IOCTL_BLOCK_SIZE, 0);
+        if (size != kt_const_none && kt_obj_get_int(size) != FF_SS) {
+            kt_raise_OSError(KT_VFS_EINVAL);
+        }
+    }
     FRESULT res = f_mount(&vfs->fatfs);
     if (res == FR_NO_FILESYSTEM) {
         vfs->blockdev.flags |= KT_BLOCKDEV_FLAG_NO_FILESYSTEM;

@@ -134,6 +134,7 @@ std::vector<std::string> listdir(const char *path) {
 struct ram_disk_t {
     kt_obj_base_t base;
     std::vector<uint8_t> *blocks;
+    kt_int_t block_size; // what ioctl reports
 };
 
 std::vector<uint8_t> *disk_of(kt_obj_t self) { return ((ram_disk_t *)KT_OBJ_TO_PTR(self))->blocks; }
@@ -152,7 +153,7 @@ kt_obj_t disk_writeblocks(kt_obj_t self, kt_obj_t block, kt_obj_t buf) { return 
 kt_obj_t disk_ioctl(kt_obj_t self, kt_obj_t op, kt_obj_t arg) {
     switch (kt_obj_get_int(op)) {
         case KT_BLOCKDEV_IOCTL_BLOCK_COUNT: return n((kt_int_t)(disk_of(self)->size() / 512));
-        case KT_BLOCKDEV_IOCTL_BLOCK_SIZE: return n(512);
+        case KT_BLOCKDEV_IOCTL_BLOCK_SIZE: return n(((ram_disk_t *)KT_OBJ_TO_PTR(self))->block_size);
         default: return n(0);
     }
 }
@@ -207,6 +208,7 @@ protected:
     kt_obj_t ram_device(const kt_obj_type_t *type, std::vector<uint8_t> *blocks) {
         ram_disk_t *dev = kt_obj_malloc(ram_disk_t, type);
         dev->blocks = blocks;
+        dev->block_size = 512;
         return KT_OBJ_FROM_PTR(dev);
     }
     kt_obj_t ram_volume(size_t blocks) {
@@ -569,6 +571,11 @@ TEST_F(Vfs, AReadOnlyDeviceOfTheOlderProtocol) {
     kt_obj_t *v;
     kt_obj_get_array_fixed_n(os("statvfs", {s("/sd")}), 10, &v);
     EXPECT_GT(kt_obj_get_int(v[2]), 0);
+
+    // The FAT layer works in 512-byte blocks: a device of other blocks is refused.
+    kt_obj_t big = ram_device(&ram_disk_type, &disks.back());
+    ((ram_disk_t *)KT_OBJ_TO_PTR(big))->block_size = 4096;
+    EXPECT_EQ(outcome([&] { call(KT_OBJ_FROM_PTR(&kt_fat_vfs_type), {big}); }), "OSError 22");
 }
 
 TEST_F(Vfs, RandomBytesAndTheBoardsName) {
