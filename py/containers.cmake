@@ -7,6 +7,7 @@ add_library(ketch_containers STATIC
   ${CMAKE_CURRENT_LIST_DIR}/binary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objarray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objattrtuple.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objbytearray_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objdeque.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objdict.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objdict_view.cpp

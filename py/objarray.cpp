@@ -538,25 +538,24 @@ kt_obj_t array_append_method(kt_obj_t self, kt_obj_t value) {
     array_append(growable_self(self), value);
     return kt_const_none;
 }
-KT_DEFINE_CONST_FUN_OBJ_2(array_append_obj, array_append_method);
 
 kt_obj_t array_extend_method(kt_obj_t self, kt_obj_t iterable) {
     array_extend(growable_self(self), iterable);
     return kt_const_none;
 }
-KT_DEFINE_CONST_FUN_OBJ_2(array_extend_obj, array_extend_method);
+
+} // namespace
+
+KT_DEFINE_CONST_FUN_OBJ_2(kt_array_append_obj, array_append_method);
+KT_DEFINE_CONST_FUN_OBJ_2(kt_array_extend_obj, array_extend_method);
+
+namespace {
 
 constinit const kt_rom_map_elem_t array_locals_table[] = {
-    {KT_ROM_QSTR(KT_QSTR_append), KT_ROM_PTR(&array_append_obj)},
-    {KT_ROM_QSTR(KT_QSTR_extend), KT_ROM_PTR(&array_extend_obj)},
+    {KT_ROM_QSTR(KT_QSTR_append), KT_ROM_PTR(&kt_array_append_obj)},
+    {KT_ROM_QSTR(KT_QSTR_extend), KT_ROM_PTR(&kt_array_extend_obj)},
 };
 KT_DEFINE_CONST_DICT(array_locals_dict, array_locals_table);
-
-constinit const kt_rom_map_elem_t bytearray_locals_table[] = {
-    {KT_ROM_QSTR(KT_QSTR_append), KT_ROM_PTR(&array_append_obj)},
-    {KT_ROM_QSTR(KT_QSTR_extend), KT_ROM_PTR(&array_extend_obj)},
-};
-KT_DEFINE_CONST_DICT(bytearray_locals_dict, bytearray_locals_table);
 
 kt_obj_t memoryview_cast(kt_obj_t self_in, kt_obj_t code) {
     kt_obj_array_t *a = array_self(self_in);
@@ -570,6 +569,7 @@ KT_DEFINE_CONST_FUN_OBJ_2(memoryview_cast_obj, memoryview_cast);
 
 constinit const kt_rom_map_elem_t memoryview_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_cast), KT_ROM_PTR(&memoryview_cast_obj)},
+    {KT_ROM_QSTR(KT_QSTR_hex), KT_ROM_PTR(&kt_memoryview_hex_obj)},
 };
 KT_DEFINE_CONST_DICT(memoryview_locals_dict, memoryview_locals_table);
 
@@ -581,7 +581,7 @@ KT_DEFINE_CONST_OBJ_TYPE(kt_type_array, KT_QSTR_array, KT_TYPE_FLAG_NONE, make_n
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_bytearray, KT_QSTR_bytearray, KT_TYPE_FLAG_STACK_SLICE | KT_TYPE_FLAG_EQ_ANY_TYPE,
                          make_new, bytearray_make_new, print, array_print, iter, array_getiter, unary_op,
                          array_unary_op, binary_op, array_binary_op, subscr, array_subscr, buffer, array_get_buffer,
-                         locals_dict, &bytearray_locals_dict);
+                         locals_dict, &kt_bytearray_locals_dict);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_memoryview, KT_QSTR_memoryview, KT_TYPE_FLAG_STACK_SLICE | KT_TYPE_FLAG_EQ_ANY_TYPE,
                          make_new, memoryview_make_new, iter, array_getiter, unary_op, array_unary_op, binary_op,
                          array_binary_op, locals_dict, &memoryview_locals_dict, subscr, array_subscr, buffer,

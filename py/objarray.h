@@ -27,6 +27,11 @@ extern const kt_obj_type_t kt_type_array;
 extern const kt_obj_type_t kt_type_bytearray;
 extern const kt_obj_type_t kt_type_memoryview;
 
+// The methods bytearray shares with array, and its table with the bytes methods.
+extern const struct kt_obj_fun_builtin_fixed_t kt_array_append_obj, kt_array_extend_obj;
+extern kt_obj_dict_t kt_bytearray_locals_dict;
+extern const struct kt_obj_fun_builtin_var_t kt_memoryview_hex_obj;
+
 kt_obj_t kt_obj_new_bytearray(size_t n, const void *bytes);
 kt_obj_t kt_obj_new_bytearray_of_zeros(size_t n);
 // A bytearray over memory that something else owns (not copied).

@@ -57,3 +57,11 @@ class Buffer(bytearray):
 buf = Buffer(b"xy")
 buf.append(122)
 print(bytes(buf), len(buf), bytes(memoryview(buf)[1:]), buf == b"xyz")
+
+# bytearray has the bytes methods, also on a subclass; memoryview has hex.
+b = bytearray(b"  Hello World  ")
+print(b.strip(), b.find(b"World"), b.split(), b.upper(), b.hex(), bytearray.fromhex("41 42"), b.count(b"l"))
+print(b.startswith(b"  H"), b.replace(b"l", b"L"), b.decode(), b.partition(b"o"), b.isspace(), b.lstrip().islower())
+print(memoryview(b"ab").hex(), memoryview(bytearray(b"\x01\x02"))[1:].hex(), bytearray(b",").join([b"a", b"b"]))
+x = Buffer(b"a,b")
+print(x.split(b","), x.upper(), x.hex(), x.find(b"b"), x.rstrip(b"b"))
