@@ -3,36 +3,11 @@
 #include "extmod/vfs_blockdev.h"
 
 #include "extmod/vfs_errno.h"
+#include "py/objarray.h"
 #include "py/objint.h"
 #include "py/runtime.h"
 
-// The memoryview constructor of the containers, when they are linked.
-kt_obj_t kt_obj_new_memoryview(int typecode, size_t n, void *items) __attribute__((weak));
-
 namespace {
-
-// A writable window on a buffer: the buffer protocol and nothing more.
-struct block_view_t {
-    kt_obj_base_t base;
-    uint8_t *buf;
-    size_t len;
-};
-
-kt_int_t block_view_get_buffer(kt_obj_t self_in, kt_buffer_info_t *info, kt_uint_t flags) {
-    block_view_t *self = (block_view_t *)KT_OBJ_TO_PTR(self_in);
-    info->buf = self->buf;
-    info->len = self->len;
-    info->typecode = 'B';
-    return 0;
-}
-
-kt_obj_t block_view_unary_op(kt_unary_op_t op, kt_obj_t self_in) {
-    block_view_t *self = (block_view_t *)KT_OBJ_TO_PTR(self_in);
-    return op == KT_UNARY_OP_LEN ? kt_obj_new_small_int((kt_int_t)self->len) : KT_OBJ_NULL;
-}
-
-KT_DEFINE_CONST_OBJ_TYPE(block_view_type, KT_QSTR_memoryview, KT_TYPE_FLAG_NONE, unary_op, block_view_unary_op,
-                         buffer, block_view_get_buffer);
 
 // Calls a method stored with room for its arguments: dest[0..1] the bound method, then args.
 kt_obj_t call_stored(kt_obj_t *dest, size_t n_args) { return kt_call_method_n_kw(n_args, 0, dest); }
@@ -53,15 +28,7 @@ void store_method(kt_obj_t device, qstr name, kt_obj_t *dest) { kt_load_method_m
 
 } // namespace
 
-kt_obj_t kt_vfs_blockdev_view(uint8_t *buf, size_t len) {
-    if (kt_obj_new_memoryview != nullptr) {
-        return kt_obj_new_memoryview('B' | 0x80, len, buf);
-    }
-    block_view_t *view = kt_obj_malloc(block_view_t, &block_view_type);
-    view->buf = buf;
-    view->len = len;
-    return KT_OBJ_FROM_PTR(view);
-}
+kt_obj_t kt_vfs_blockdev_view(uint8_t *buf, size_t len) { return kt_obj_new_memoryview('B', len, buf); }
 
 void kt_vfs_blockdev_init_native(kt_vfs_blockdev_t *self, kt_obj_t device, kt_vfs_native_read_t read,
                                  kt_vfs_native_write_t write, kt_vfs_native_ioctl_t ioctl) {

@@ -55,6 +55,5 @@ int kt_vfs_blockdev_write(kt_vfs_blockdev_t *self, size_t block_num, size_t num_
 // The device's answer: an int or None.
 kt_obj_t kt_vfs_blockdev_ioctl(kt_vfs_blockdev_t *self, uintptr_t cmd, uintptr_t arg);
 
-// A writable view of a buffer for readblocks/writeblocks: a memoryview when the build has one,
-// else a minimal object that only exports the buffer.
+// A writable memoryview of a buffer for readblocks/writeblocks.
 kt_obj_t kt_vfs_blockdev_view(uint8_t *buf, size_t len);

@@ -10,6 +10,7 @@
 #include "py/objint.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/runtime.h"
 
 constinit const uint8_t fresult_to_errno_table[20] = {
@@ -363,19 +364,10 @@ void vfs_fat_attr(kt_obj_t self_in, qstr attr, kt_obj_t *dest) {
     }
 }
 
-// A function found on the class that binds to nothing (VfsFat.mkfs(device)).
-struct static_fun_t {
-    kt_obj_base_t base;
-    kt_fun_1_t fun;
-};
-
-kt_obj_t static_fun_call(kt_obj_t self_in, size_t n_args, size_t n_kw, const kt_obj_t *args) {
-    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(1, 1, false));
-    return ((static_fun_t *)KT_OBJ_TO_PTR(self_in))->fun(args[0]);
-}
-
-KT_DEFINE_CONST_OBJ_TYPE(static_fun_type, KT_QSTR_function, KT_TYPE_FLAG_NONE, call, static_fun_call);
-constinit const static_fun_t vfs_fat_mkfs_obj = {{&static_fun_type}, vfs_fat_mkfs_static};
+// VfsFat.mkfs(device), called on the class.
+KT_DEFINE_CONST_FUN_OBJ_1(vfs_fat_mkfs_fun_obj, vfs_fat_mkfs_static);
+constinit const kt_obj_static_class_method_t vfs_fat_mkfs_obj = {{&kt_type_staticmethod},
+                                                                 KT_ROM_PTR(&vfs_fat_mkfs_fun_obj)};
 
 KT_DEFINE_CONST_FUN_OBJ_3(vfs_fat_mount_obj, vfs_fat_mount);
 KT_DEFINE_CONST_FUN_OBJ_1(vfs_fat_umount_obj, vfs_fat_umount);

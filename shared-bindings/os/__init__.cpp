@@ -14,9 +14,6 @@
 #include "py/objtuple.h"
 #include "py/vstr.h"
 
-// The attribute tuple of the containers, when they are linked.
-kt_obj_t kt_obj_new_attrtuple(const qstr *fields, size_t n, const kt_obj_t *items) __attribute__((weak));
-
 extern const kt_obj_module_t os_module;
 
 namespace {
@@ -87,10 +84,7 @@ kt_obj_t os_uname() {
     for (size_t i = 0; i < 5; i++) {
         items[i] = kt_obj_new_str(texts[i], strlen(texts[i]));
     }
-    if (kt_obj_new_attrtuple != nullptr) {
-        return kt_obj_new_attrtuple(fields, 5, items);
-    }
-    return kt_obj_new_tuple(5, items);
+    return kt_obj_new_attrtuple(fields, 5, items);
 }
 
 KT_DEFINE_CONST_FUN_OBJ_1(os_chdir_obj, os_chdir);
