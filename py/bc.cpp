@@ -170,6 +170,14 @@ void bind_general(binding_t *b, kt_code_state_t *code_state, size_t n_args, size
 } // namespace
 
 void kt_setup_code_state(kt_code_state_t *code_state, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    const byte *p = code_state->fun_bc->bytecode;
+    kt_bc_prelude_sig_t sig;
+    kt_bc_decode_sig(&p, &sig);
+    kt_setup_code_state_after_sig(code_state, &sig, p, n_args, n_kw, args);
+}
+
+void kt_setup_code_state_after_sig(kt_code_state_t *code_state, const kt_bc_prelude_sig_t *decoded_sig,
+                                   const uint8_t *p, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     binding_t b;
     b.fun = code_state->fun_bc;
     size_t n_state = code_state->n_state;
@@ -182,8 +190,7 @@ void kt_setup_code_state(kt_code_state_t *code_state, size_t n_args, size_t n_kw
     b.fastn = &code_state->state[n_state - 1];
 
     // Only the sizes are needed for the plain case: the names are read only to bind keywords.
-    const byte *p = b.fun->bytecode;
-    kt_bc_decode_sig(&p, &b.prelude.sig);
+    b.prelude.sig = *decoded_sig;
     kt_bc_decode_size(&p, &b.prelude.n_info, &b.prelude.n_cell);
     b.prelude.info = p;
     b.prelude.info_end = p + b.prelude.n_info;

@@ -50,20 +50,27 @@ inline size_t kt_code_state_size(size_t n_state, size_t n_exc_stack) {
     return sizeof(kt_code_state_t) + n_state * sizeof(kt_obj_t) + n_exc_stack * sizeof(kt_exc_stack_t);
 }
 
-// The signature of a code block; most functions fit the one-byte form, decoded inline.
+// The signature of a code block, decoded inline: this runs on every call.
 inline void kt_bc_decode_sig(const uint8_t **ptr, kt_bc_prelude_sig_t *sig) {
-    uint8_t z = **ptr;
-    if (KT_LIKELY(!(z & 0x80))) {
-        *ptr += 1;
-        sig->n_state = ((z >> 3) & 0xf) + 1;
-        sig->n_exc_stack = (z >> 2) & 1;
-        sig->scope_flags = 0;
-        sig->n_pos_args = z & 3;
-        sig->n_kwonly_args = 0;
-        sig->n_def_pos_args = 0;
-        return;
+    const uint8_t *p = *ptr;
+    uint8_t z = *p++;
+    kt_uint_t S = (z >> 3) & 0xf, E = (z >> 2) & 1, F = 0, A = z & 3, K = 0, D = 0;
+    for (unsigned n = 0; z & 0x80; ++n) {
+        z = *p++;
+        F |= (kt_uint_t)((z >> 6) & 1) << n;
+        S |= (kt_uint_t)((z >> 4) & 3) << (4 + 2 * n);
+        K |= (kt_uint_t)((z >> 3) & 1) << n;
+        A |= (kt_uint_t)((z >> 2) & 1) << (2 + n);
+        E |= (kt_uint_t)((z >> 1) & 1) << (1 + n);
+        D |= (kt_uint_t)(z & 1) << n;
     }
-    kt_bc_decode_prelude_sig(ptr, sig);
+    *ptr = p;
+    sig->n_state = S + 1;
+    sig->n_exc_stack = E;
+    sig->scope_flags = F;
+    sig->n_pos_args = A;
+    sig->n_kwonly_args = K;
+    sig->n_def_pos_args = D;
 }
 
 // The prelude size (code-info bytes, cell count), one byte for most functions.
@@ -81,6 +88,10 @@ inline void kt_bc_decode_size(const uint8_t **ptr, kt_uint_t *n_info, kt_uint_t 
 // Binds n_args positionals and n_kw name/value pairs (after the positionals in args) to the
 // function's parameters in a code state whose fun_bc and n_state are set.
 void kt_setup_code_state(kt_code_state_t *code_state, size_t n_args, size_t n_kw, const kt_obj_t *args);
+// The same with the signature already decoded and p just after it (the call path decodes it
+// once, to size the code state).
+void kt_setup_code_state_after_sig(kt_code_state_t *code_state, const kt_bc_prelude_sig_t *sig, const uint8_t *p,
+                                   size_t n_args, size_t n_kw, const kt_obj_t *args);
 
 // Runs the activation until it returns, yields or lets an exception escape. inject_exc is
 // null, or an exception to raise at the resume point (generator throw and close).

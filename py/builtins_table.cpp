@@ -74,6 +74,7 @@ constinit const kt_rom_map_elem_t builtins_table[] = {
     {KT_ROM_QSTR(KT_QSTR_pow), KT_ROM_PTR(&kt_interim_builtin_pow_obj)},
     {KT_ROM_QSTR(KT_QSTR_print), KT_ROM_PTR(&kt_interim_builtin_print_obj)},
     {KT_ROM_QSTR(KT_QSTR_repr), KT_ROM_PTR(&kt_interim_builtin_repr_obj)},
+    {KT_ROM_QSTR(KT_QSTR_round), KT_ROM_PTR(&kt_interim_builtin_round_obj)},
     {KT_ROM_QSTR(KT_QSTR_setattr), KT_ROM_PTR(&kt_interim_builtin_setattr_obj)},
     {KT_ROM_QSTR(KT_QSTR_sorted), KT_ROM_PTR(&kt_interim_builtin_sorted_obj)},
     {KT_ROM_QSTR(KT_QSTR_sum), KT_ROM_PTR(&kt_interim_builtin_sum_obj)},

@@ -1,6 +1,8 @@
 // Built-in functions of the builtins module (the ones programs need most; the rest join with
 // the full built-ins).
 
+#include <cmath>
+
 #include "py/argcheck.h"
 #include "py/interim_builtins.h"
 #include "py/objexcept.h"
@@ -230,6 +232,45 @@ kt_obj_t builtin_ord(kt_obj_t o) {
     return kt_obj_new_small_int((kt_int_t)c);
 }
 
+bool is_int(kt_obj_t o) { return kt_obj_is_small_int(o) || kt_obj_is_exact_type(o, &kt_type_int); }
+
+kt_obj_t round_int(kt_obj_t x, kt_int_t n) {
+    if (n >= 0) {
+        return x;
+    }
+    // Halves go to the even multiple of 10**-n.
+    kt_obj_t m = kt_binary_op(KT_BINARY_OP_POWER, kt_obj_new_small_int(10), kt_obj_new_small_int(-n));
+    kt_obj_t half = kt_binary_op(KT_BINARY_OP_FLOOR_DIVIDE, m, kt_obj_new_small_int(2));
+    kt_obj_t r = kt_binary_op(KT_BINARY_OP_MODULO, x, m);
+    kt_obj_t d = kt_binary_op(KT_BINARY_OP_SUBTRACT, x, r);
+    if (kt_obj_is_true(kt_binary_op(KT_BINARY_OP_LESS, r, half))) {
+        return d;
+    }
+    if (kt_obj_equal(r, half)) {
+        kt_obj_t q = kt_binary_op(KT_BINARY_OP_FLOOR_DIVIDE, x, m);
+        if (!kt_obj_is_true(kt_binary_op(KT_BINARY_OP_AND, q, kt_obj_new_small_int(1)))) {
+            return d;
+        }
+    }
+    return kt_binary_op(KT_BINARY_OP_ADD, d, m);
+}
+
+kt_obj_t builtin_round(size_t n_args, const kt_obj_t *args) {
+    kt_obj_t x = args[0];
+    if (x == kt_const_true || x == kt_const_false) {
+        x = kt_obj_new_small_int(x == kt_const_true);
+    }
+    if (is_int(x)) {
+        return round_int(x, n_args > 1 && args[1] != kt_const_none ? kt_obj_get_int(args[1]) : 0);
+    }
+    kt_float_t f = kt_obj_get_float(x);
+    if (n_args == 1 || args[1] == kt_const_none) {
+        return kt_obj_new_int_from_float(nearbyintf(f));
+    }
+    kt_float_t scale = powf(10.0f, (kt_float_t)kt_obj_get_int(args[1]));
+    return kt_obj_new_float(nearbyintf(f * scale) / scale);
+}
+
 kt_obj_t int_to_text(kt_obj_t o, unsigned base) {
     vstr_t v;
     kt_print_t out;
@@ -273,5 +314,6 @@ KT_DEFINE_CONST_FUN_OBJ_KW(kt_interim_builtin_sorted_obj, 1, builtin_sorted);
 KT_DEFINE_CONST_FUN_OBJ_1(kt_interim_builtin_chr_obj, builtin_chr);
 KT_DEFINE_CONST_FUN_OBJ_1(kt_interim_builtin_ord_obj, builtin_ord);
 KT_DEFINE_CONST_FUN_OBJ_1(kt_interim_builtin_hex_obj, builtin_hex);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_interim_builtin_round_obj, 1, 2, builtin_round);
 KT_DEFINE_CONST_FUN_OBJ_1(kt_interim_builtin_oct_obj, builtin_oct);
 KT_DEFINE_CONST_FUN_OBJ_1(kt_interim_builtin_bin_obj, builtin_bin);

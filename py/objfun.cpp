@@ -29,7 +29,7 @@ kt_obj_t fun_bc_call(kt_obj_t self_in, size_t n_args, size_t n_kw, const kt_obj_
         (kt_code_state_t *)kt_pystack_alloc(kt_code_state_size(sig.n_state, sig.n_exc_stack));
     code_state->fun_bc = self;
     code_state->n_state = (uint16_t)sig.n_state;
-    kt_setup_code_state(code_state, n_args, n_kw, args);
+    kt_setup_code_state_after_sig(code_state, &sig, ip, n_args, n_kw, args);
 
     code_state->old_globals = kt_globals_get();
     kt_globals_set(kt_obj_fun_bc_get_globals(self));

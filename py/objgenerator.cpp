@@ -25,7 +25,7 @@ kt_obj_t make_instance(const kt_obj_type_t *type, kt_obj_t fun_in, size_t n_args
     o->pend_exc = kt_const_none;
     o->code_state.fun_bc = fun;
     o->code_state.n_state = (uint16_t)sig.n_state;
-    kt_setup_code_state(&o->code_state, n_args, n_kw, args);
+    kt_setup_code_state_after_sig(&o->code_state, &sig, ip, n_args, n_kw, args);
     return KT_OBJ_FROM_PTR(o);
 }
 

@@ -16,7 +16,9 @@
 #include "py/objset.h"
 #include "py/objslice.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/runtime.h"
+#include "py/smallint.h"
 #include "supervisor/shared/background_callback.h"
 
 namespace {
@@ -40,9 +42,10 @@ kt_obj_t current_handled_exception(const kt_exc_stack_t *exc_sp, const kt_exc_st
 
 void add_traceback(kt_obj_t exc, const kt_code_state_t *code_state) {
     const kt_obj_fun_bc_t *fun = code_state->fun_bc;
-    qstr file = kt_obj_fun_bc_qstr(fun, 0);
-    size_t line = kt_bc_get_line(fun, code_state->ip);
-    kt_obj_exception_add_traceback(exc, file, line, kt_obj_fun_get_name(KT_OBJ_FROM_PTR(fun)));
+    kt_bc_prelude_t prelude;
+    kt_bc_decode_prelude(fun->bytecode, &prelude);
+    size_t line = kt_bc_line_for_offset(prelude.line_table, prelude.info_end, (size_t)(code_state->ip - prelude.opcodes));
+    kt_obj_exception_add_traceback(exc, kt_obj_fun_bc_qstr(fun, 0), line, kt_obj_fun_bc_qstr(fun, prelude.name_index));
 }
 
 bool is_stop_iteration(kt_obj_t exc) { return kt_obj_exception_match(exc, &kt_type_StopIteration); }
@@ -316,7 +319,17 @@ run_code_state:
 
     op_LOAD_ATTR:
         DECODE_QSTR();
-        SET_TOP(kt_load_attr(TOP(), qst));
+        obj = TOP();
+        // An instance of a user class: its own members come first, without the lookup machinery.
+        if (kt_obj_is_obj(obj) && (((kt_obj_base_t *)KT_OBJ_TO_PTR(obj))->type->flags & KT_TYPE_FLAG_USER_CLASS)) {
+            kt_map_elem_t *member = kt_map_lookup(&((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj))->members,
+                                                  kt_obj_new_qstr(qst), KT_MAP_LOOKUP);
+            if (member != nullptr) {
+                SET_TOP(member->value);
+                DISPATCH();
+            }
+        }
+        SET_TOP(kt_load_attr(obj, qst));
         DISPATCH();
     op_LOAD_METHOD:
         DECODE_QSTR();
@@ -684,6 +697,35 @@ run_code_state:
                 case KT_BINARY_OP_INPLACE_OR:
                     SET_TOP(lhs | rhs);
                     DISPATCH();
+                case KT_BINARY_OP_XOR:
+                case KT_BINARY_OP_INPLACE_XOR:
+                    SET_TOP((lhs ^ rhs) | 1);
+                    DISPATCH();
+                case KT_BINARY_OP_MULTIPLY:
+                case KT_BINARY_OP_INPLACE_MULTIPLY: {
+                    int64_t p = (int64_t)kt_obj_small_int_value(lhs) * kt_obj_small_int_value(rhs);
+                    if (p >= KT_SMALL_INT_MIN && p <= KT_SMALL_INT_MAX) {
+                        SET_TOP(kt_obj_new_small_int((kt_int_t)p));
+                        DISPATCH();
+                    }
+                    break;
+                }
+                case KT_BINARY_OP_MODULO:
+                case KT_BINARY_OP_INPLACE_MODULO:
+                    if (rhs != kt_obj_new_small_int(0)) {
+                        SET_TOP(kt_obj_new_small_int(
+                            kt_small_int_modulo(kt_obj_small_int_value(lhs), kt_obj_small_int_value(rhs))));
+                        DISPATCH();
+                    }
+                    break;
+                case KT_BINARY_OP_FLOOR_DIVIDE:
+                case KT_BINARY_OP_INPLACE_FLOOR_DIVIDE:
+                    if (rhs != kt_obj_new_small_int(0) && rhs != kt_obj_new_small_int(-1)) {
+                        SET_TOP(kt_obj_new_small_int(
+                            kt_small_int_floor_divide(kt_obj_small_int_value(lhs), kt_obj_small_int_value(rhs))));
+                        DISPATCH();
+                    }
+                    break;
                 default:
                     break;
             }

@@ -30,7 +30,7 @@ class ProgramSources(unittest.TestCase):
 
     def test_imports_come_from_the_programs_directory(self):
         status, out, err = ketch(os.path.join(FIXTURES, "imports.py"))
-        self.assertEqual((status, out, err), (0, "42 42 pkg.sub True\n", ""))
+        self.assertEqual((status, out, err), (0, "42 42 pkg.sub True 42\n", ""))
 
     def test_missing_file_is_a_usage_error(self):
         status, out, err = ketch(os.path.join(FIXTURES, "no_such_program.py"))
