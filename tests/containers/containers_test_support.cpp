@@ -46,6 +46,13 @@ kt_obj_t call_method(kt_obj_t obj, const char *name, std::initializer_list<kt_ob
 
 kt_obj_t str(const char *text) { return kt_obj_new_str(text, std::strlen(text)); }
 
+kt_obj_t rooted(kt_obj_t o) {
+    static int count = 0;
+    std::string name = "rooted" + std::to_string(count++);
+    kt_store_global(qstr_from_str(name.c_str()), o);
+    return o;
+}
+
 kt_obj_t list_of(const std::vector<kt_int_t> &values) {
     kt_obj_t l = kt_obj_new_list(0, nullptr);
     for (kt_int_t v : values) {

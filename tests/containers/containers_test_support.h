@@ -26,6 +26,8 @@ std::string raised(const std::function<void()> &fn);
 // obj.name(*args), at most four arguments.
 kt_obj_t call_method(kt_obj_t obj, const char *name, std::initializer_list<kt_obj_t> args = {});
 kt_obj_t str(const char *text);
+// o, kept alive by the globals: the collector does not scan C++ globals.
+kt_obj_t rooted(kt_obj_t o);
 kt_obj_t list_of(const std::vector<kt_int_t> &values);
 
 // A callable that runs a C++ function; it binds like a Python function when found in a class.

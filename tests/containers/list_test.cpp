@@ -24,7 +24,7 @@ std::vector<kt_int_t> values_of(kt_obj_t l) {
     return out;
 }
 
-kt_obj_t target = KT_OBJ_NULL; // the list a hook changes
+kt_obj_t target = KT_OBJ_NULL; // the list a hook changes (rooted: globals are not scanned)
 
 kt_obj_t append_to_target(kt_obj_t x) {
     kt_obj_list_append(target, kt_obj_new_small_int(0));
@@ -133,7 +133,7 @@ TEST_F(ListTest, SortStaysInsideTheListWhateverTheComparisonsAnswer) {
 }
 
 TEST_F(ListTest, SortReportsAListChangedByItsKeyAndKeepsTheItems) {
-    target = list_of({5, 3, 4, 1, 2});
+    target = rooted(list_of({5, 3, 4, 1, 2}));
     std::string error = raised([&] { kt_obj_list_sort_in_place(target, KT_OBJ_FROM_PTR(&append_to_target_obj), false); });
     EXPECT_EQ(error, "ValueError");
     EXPECT_EQ(repr(target), "[1, 2, 3, 4, 5]");
@@ -171,7 +171,7 @@ TEST_F(ListTest, SearchesReadTheListAgainAfterEveryComparison) {
          }, ""},
     };
     for (auto &search : searches) {
-        target = kt_obj_new_list(0, nullptr);
+        target = rooted(kt_obj_new_list(0, nullptr));
         for (int i = 0; i < 8; ++i) {
             kt_obj_list_append(target, test_value(i));
         }
