@@ -381,7 +381,8 @@ kt_obj_t array_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
         case KT_BINARY_OP_LESS_EQUAL:
         case KT_BINARY_OP_MORE:
         case KT_BINARY_OP_MORE_EQUAL:
-            if (!kt_get_buffer(rhs, &info, KT_BUFFER_READ)) {
+            // Text is never equal to bytes, though it lends its bytes as a buffer.
+            if (kt_obj_is_str(rhs) || !kt_get_buffer(rhs, &info, KT_BUFFER_READ)) {
                 return kt_const_false;
             }
             return kt_obj_new_bool(array_compare(op, a, &info));

@@ -129,7 +129,8 @@ kt_obj_t list_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
             list_extend(l, rhs);
             return lhs;
         case KT_BINARY_OP_MULTIPLY:
-        case KT_BINARY_OP_REVERSE_MULTIPLY: {
+        case KT_BINARY_OP_REVERSE_MULTIPLY:
+        case KT_BINARY_OP_INPLACE_MULTIPLY: {
             kt_int_t times;
             if (!kt_obj_get_int_maybe(rhs, &times)) {
                 return KT_OBJ_NULL;
@@ -140,7 +141,12 @@ kt_obj_t list_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
             if (n != 0) {
                 kt_seq_multiply(l->items, sizeof(kt_obj_t), len, (size_t)times, list_obj(r)->items);
             }
-            return r;
+            if (op != KT_BINARY_OP_INPLACE_MULTIPLY) {
+                return r;
+            }
+            // *= repeats the list itself, as += extends it.
+            *l = *list_obj(r);
+            return lhs;
         }
         case KT_BINARY_OP_EQUAL:
         case KT_BINARY_OP_LESS:

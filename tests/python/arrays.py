@@ -35,6 +35,7 @@ check("uneven bytes", lambda: array("h", b"\x01"))
 # Comparisons look at the values, whatever the item type.
 print(array("H", [256]) < array("H", [1]), array("b", [-1]) == array("B", [255]), array("h", [1, 2]) == array("i", [1, 2]))
 print(array("b", [-1]) < array("b", [1]), array("i", [5]) > array("i", [-5]), array("f", [0.5]) == array("d", [0.5]))
+print(bytearray(b"a") == "a", "a" == bytearray(b"a"), array("B", [97]) == "a")
 print(array("B", [1, 2]) == b"\x01\x02", bytearray(b"ab") < bytearray(b"b"), bytearray(b"ab") == b"ab")
 
 m = memoryview(bytearray(8))

@@ -19,6 +19,12 @@ a[1:3] = (7, 8, 9)
 print(a, a[1:3], a[-2:], a[::-2], a[5:1:-1], len(a), bool([]), bool(a))
 a += range(2)
 print(a, a * 2, 2 * [1], [1] * -1, [1, 2] + [3])
+alias = a
+alias *= 1
+a *= 2
+a += []
+print(alias is a, len(alias))
+a[len(a) // 2:] = []
 a.remove(7)
 a.sort(reverse=True)
 print(a, sorted(a, key=lambda x: -x))
