@@ -24,9 +24,9 @@ def fib_big(n):
 
 
 def run():
-    f = factorial(1200)
-    p = 3 ** 3000
-    return digit_sum(f), digit_sum(p) % 1000, fib_big(5000) % 1000000007, (f // p) % 9973
+    f = factorial(2500)
+    p = 3 ** 8000
+    return digit_sum(f), digit_sum(p) % 1000, fib_big(20000) % 1000000007, (f // p) % 9973
 
 
 print(run())

@@ -14,7 +14,7 @@ def scale(x, factor=2, offset=0):
 def keywords(n):
     total = 0
     for i in range(n):
-        total += scale(i, offset=1) + scale(x=i, factor=3)
+        total = (total + scale(i, offset=1) + scale(x=i, factor=3)) & 0xFFFFFF
     return total
 
 

@@ -26,7 +26,7 @@ def run(n):
         last = acc(both(i) & 15)
     made = 0
     for i in range(n // 10):
-        made += make_accumulator()(i)
+        made = (made + make_accumulator()(i)) & 0xFFFFF
     return last, made
 
 

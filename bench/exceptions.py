@@ -25,7 +25,7 @@ def run(n):
             caught += 1
         finally:
             total += 1
-        total += lookup(table, i % 100)
+        total = (total + lookup(table, i % 100)) & 0xFFFFFF
     return caught, total
 
 

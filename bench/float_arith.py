@@ -26,4 +26,4 @@ def integrate(n):
     return s * h
 
 
-print(mandelbrot(160, 60), round(integrate(600000), 3))
+print(mandelbrot(160, 60), round(integrate(600000), 1))

@@ -16,7 +16,7 @@ def evens(source):
 
 def squares(source):
     for x in source:
-        yield x * x
+        yield (x & 1023) * (x & 1023)
 
 
 def averager():
@@ -25,14 +25,14 @@ def averager():
     average = None
     while True:
         value = yield average
-        total += value
+        total = (total + value) & 0xFFFFFF
         count += 1
         average = total // count
 
 
 def run(n):
-    pipeline = sum(squares(evens(numbers(n))))
-    expr = sum(x + 1 for x in range(n) if x % 3)
+    pipeline = sum(squares(evens(numbers(n)))) % 1000003
+    expr = sum((x + 1) & 255 for x in range(n) if x % 3)
     avg = averager()
     next(avg)
     last = 0

@@ -177,3 +177,19 @@ def deep_unwind():
 
 
 print(deep_unwind())
+
+
+# the bounds of a counting loop are evaluated once, left to right
+def bound(name, value, log):
+    log.append(name)
+    return value
+
+
+order = []
+for i in range(bound("start", 1, order), bound("stop", 4, order)):
+    order.append(i)
+print(order)
+order = []
+for i in range(bound("start", 10, order), bound("stop", 0, order), bound("step", -4, order)):
+    order.append(i)
+print(order)
