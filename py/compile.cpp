@@ -145,11 +145,12 @@ size_t comp_next_label(compiler_t *comp) {
 scope_t *scope_new_and_link(compiler_t *comp, scope_kind_t kind, kt_parse_node_t pn) {
     scope_t *scope = scope_new(kind, pn, comp->source_file, 1);
     scope->parent = comp->scope_cur;
-    scope_t **tail = &comp->scope_head;
-    while (*tail != nullptr) {
-        tail = &(*tail)->next;
+    if (comp->scope_last == nullptr) {
+        comp->scope_head = scope;
+    } else {
+        comp->scope_last->next = scope;
     }
-    *tail = scope;
+    comp->scope_last = scope;
     return scope;
 }
 
@@ -500,6 +501,7 @@ static void free_scopes(compiler_t *comp) {
         s = next;
     }
     comp->scope_head = nullptr;
+    comp->scope_last = nullptr;
 }
 
 static void run_passes(compiler_t *comp, size_t *max_num_labels) {

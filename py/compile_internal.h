@@ -27,6 +27,7 @@ struct compiler_t {
     kt_emit_common_t emit_common;
     qstr source_file;
     uint16_t async_with_depth; // nesting of async with blocks in the scope (hidden locals)
+    scope_t *scope_last;       // the end of the scope list, where discovered scopes go
 };
 
 typedef void (*compile_function_t)(compiler_t *comp, kt_parse_node_struct_t *pns);

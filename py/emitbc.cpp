@@ -139,9 +139,35 @@ static void bytecode_jump(emit_t *emit, byte op, size_t label, int extra) {
 
 // ---- Module tables --------------------------------------------------------------------------------
 
+#define QSTR_SLOTS_INITIAL (32)
+
+static size_t qstr_slot_of(const uint32_t *slots, size_t alloc, qstr qst) {
+    size_t mask = alloc - 1;
+    size_t i = ((uint32_t)qst * 2654435761u) & mask;
+    while (slots[i] != 0 && (slots[i] >> 16) != qst) {
+        i = (i + 1) & mask;
+    }
+    return i;
+}
+
+static void grow_qstr_slots(kt_emit_common_t *common) {
+    size_t alloc = common->qstr_slots_alloc * 2;
+    uint32_t *slots = (uint32_t *)m_malloc_without_collect(alloc * sizeof(uint32_t));
+    for (size_t i = 0; i < common->qstr_slots_alloc; ++i) {
+        uint32_t e = common->qstr_slots[i];
+        if (e != 0) {
+            slots[qstr_slot_of(slots, alloc, e >> 16)] = e;
+        }
+    }
+    m_free(common->qstr_slots);
+    common->qstr_slots = slots;
+    common->qstr_slots_alloc = alloc;
+}
+
 void kt_emit_common_init(kt_emit_common_t *common, qstr source_file) {
     std::memset(common, 0, sizeof(*common));
-    kt_map_init(&common->qstr_map, 0);
+    common->qstr_slots_alloc = QSTR_SLOTS_INITIAL;
+    common->qstr_slots = (uint32_t *)m_malloc_without_collect(QSTR_SLOTS_INITIAL * sizeof(uint32_t));
     common->const_obj_list = kt_obj_new_list(0, nullptr);
     kt_emit_common_use_qstr(common, source_file); // entry 0
 }
@@ -151,19 +177,24 @@ size_t kt_emit_common_use_qstr(kt_emit_common_t *common, qstr qst) {
         // The module's qstr table holds 16-bit numbers.
         kt_raise_msg(&kt_type_RuntimeError, KT_ERROR_TEXT("too many names for one module"));
     }
-    kt_map_elem_t *elem = kt_map_lookup(&common->qstr_map, kt_obj_new_qstr(qst), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND);
-    if (elem->value == KT_OBJ_NULL) {
-        elem->value = kt_obj_new_small_int((kt_int_t)common->n_qstr++);
+    size_t i = qstr_slot_of(common->qstr_slots, common->qstr_slots_alloc, qst);
+    if (common->qstr_slots[i] != 0) {
+        return common->qstr_slots[i] & 0xffff;
     }
-    return (size_t)kt_obj_small_int_value(elem->value);
+    size_t index = common->n_qstr++;
+    common->qstr_slots[i] = ((uint32_t)qst << 16) | (uint32_t)index;
+    if (2 * common->n_qstr > common->qstr_slots_alloc) {
+        grow_qstr_slots(common);
+    }
+    return index;
 }
 
 uint16_t *kt_emit_common_qstr_table(kt_emit_common_t *common) {
     uint16_t *table = (uint16_t *)m_malloc_without_collect(sizeof(uint16_t) * (common->n_qstr ? common->n_qstr : 1));
-    kt_map_t *map = &common->qstr_map;
-    for (size_t i = 0; i < map->alloc; ++i) {
-        if (kt_map_slot_is_filled(map, i)) {
-            table[kt_obj_small_int_value(map->table[i].value)] = (uint16_t)kt_obj_qstr_value(map->table[i].key);
+    for (size_t i = 0; i < common->qstr_slots_alloc; ++i) {
+        uint32_t e = common->qstr_slots[i];
+        if (e != 0) {
+            table[e & 0xffff] = (uint16_t)(e >> 16);
         }
     }
     return table;

@@ -5,7 +5,6 @@
 // bytes are stored only in pass 4.
 #pragma once
 
-#include "py/map.h"
 #include "py/objlist.h"
 #include "py/scope.h"
 
@@ -21,7 +20,10 @@ struct kt_emit_common_t {
     pass_kind_t pass;
     uint16_t ct_cur_child;      // next child index of the scope being emitted
     kt_raw_code_t **children;   // that scope's child table (filled in pass 4)
-    kt_map_t qstr_map;          // qstr -> its index in the module's qstr table
+    // qstr -> its index in the module's qstr table: open addressing, at most half full, each
+    // slot qstr << 16 | index, 0 when empty (qstr 0 is never a name).
+    uint32_t *qstr_slots;
+    size_t qstr_slots_alloc;    // a power of two
     kt_obj_t const_obj_list;    // the module's constant table, as a list
     size_t n_qstr;              // entries of the qstr table so far
 };

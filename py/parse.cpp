@@ -133,6 +133,14 @@ struct parser_t {
 #define RESULT_STACK_INITIAL (32)
 #define STACK_GROWTH (16)
 #define CHUNK_MIN_DATA (16)
+// Growing a heap block in place costs time in proportion to its size, so a chunk stops growing
+// at this size and a new one is started; otherwise every node of a large tree would pay for
+// the whole tree so far.
+#define CHUNK_MAX_GROWN_DATA (1024)
+
+// Stacks grow by 16 entries, or by half their size once that is more, so that deep nesting
+// costs linear rather than quadratic time.
+static size_t stack_growth(size_t alloc) { return alloc / 2 > STACK_GROWTH ? alloc / 2 : STACK_GROWTH; }
 
 // Constant modules whose integer attributes fold at parse time.
 struct const_module_t {
@@ -154,8 +162,10 @@ static void *parser_alloc(parser_t *parser, size_t num_bytes) {
     kt_parse_chunk_t *chunk = parser->cur_chunk;
     if (chunk != nullptr && chunk->union_.used + num_bytes > chunk->alloc) {
         // Grow in place; when the block cannot grow, retire it at its used size.
-        kt_parse_chunk_t *grown = (kt_parse_chunk_t *)m_realloc_maybe(
-            chunk, sizeof(kt_parse_chunk_t) + chunk->alloc + num_bytes, false);
+        kt_parse_chunk_t *grown = chunk->alloc + num_bytes > CHUNK_MAX_GROWN_DATA
+                                      ? nullptr
+                                      : (kt_parse_chunk_t *)m_realloc_maybe(
+                                            chunk, sizeof(kt_parse_chunk_t) + chunk->alloc + num_bytes, false);
         if (grown != nullptr) {
             chunk->alloc += num_bytes;
         } else {
@@ -193,9 +203,10 @@ static void parser_free_last(parser_t *parser, kt_parse_node_struct_t *pns) {
 
 static void push_rule(parser_t *parser, size_t src_line, unsigned rule_id, size_t arg_i) {
     if (parser->rule_stack_top >= parser->rule_stack_alloc) {
+        size_t grow = stack_growth(parser->rule_stack_alloc);
         parser->rule_stack = m_renew(rule_stack_t, parser->rule_stack, parser->rule_stack_alloc,
-                                     parser->rule_stack_alloc + STACK_GROWTH);
-        parser->rule_stack_alloc += STACK_GROWTH;
+                                     parser->rule_stack_alloc + grow);
+        parser->rule_stack_alloc += grow;
     }
     rule_stack_t *rs = &parser->rule_stack[parser->rule_stack_top++];
     rs->src_line = src_line;
@@ -221,9 +232,10 @@ static unsigned peek_rule(parser_t *parser, size_t n) {
 
 static void push_result_node(parser_t *parser, kt_parse_node_t pn) {
     if (parser->result_stack_top >= parser->result_stack_alloc) {
+        size_t grow = stack_growth(parser->result_stack_alloc);
         parser->result_stack = m_renew(kt_parse_node_t, parser->result_stack, parser->result_stack_alloc,
-                                       parser->result_stack_alloc + STACK_GROWTH);
-        parser->result_stack_alloc += STACK_GROWTH;
+                                       parser->result_stack_alloc + grow);
+        parser->result_stack_alloc += grow;
     }
     parser->result_stack[parser->result_stack_top++] = pn;
 }
