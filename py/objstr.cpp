@@ -65,18 +65,6 @@ kt_obj_t str_unary_op(kt_unary_op_t op, kt_obj_t self) {
     }
 }
 
-const uint8_t *find_bytes(const uint8_t *haystack, size_t hlen, const uint8_t *needle, size_t nlen) {
-    if (hlen < nlen) {
-        return nullptr;
-    }
-    for (size_t i = 0; i + nlen <= hlen; ++i) {
-        if (std::memcmp(haystack + i, needle, nlen) == 0) {
-            return haystack + i;
-        }
-    }
-    return nullptr;
-}
-
 kt_obj_t repeat(kt_obj_t lhs, const uint8_t *data, size_t len, kt_obj_t times) {
     kt_int_t n;
     if (!kt_obj_get_int_maybe(times, &n)) {
@@ -291,6 +279,49 @@ kt_obj_t kt_obj_new_bytes_of_zeros(size_t len) {
     return wrap_buffer(&kt_type_bytes, (uint8_t *)m_malloc_without_collect(len + 1), len); // zero-filled
 }
 
+// ---- Searching ----
+
+namespace {
+
+// The last occurrence, by Horspool's rule run backwards: after a mismatch the window moves back
+// to where the needle's nearest later copy of the window's first byte lines up with it (the
+// whole length when the byte is not in the needle past its first position).
+const uint8_t *find_last(const uint8_t *haystack, size_t hlen, const uint8_t *needle, size_t nlen) {
+    size_t shift[256];
+    for (size_t &step : shift) {
+        step = nlen;
+    }
+    for (size_t i = nlen - 1; i > 0; --i) {
+        shift[needle[i]] = i;
+    }
+    for (size_t at = hlen - nlen;;) {
+        if (haystack[at] == needle[0] && std::memcmp(haystack + at, needle, nlen) == 0) {
+            return haystack + at;
+        }
+        size_t step = shift[haystack[at]];
+        if (step > at) {
+            return nullptr;
+        }
+        at -= step;
+    }
+}
+
+} // namespace
+
+const uint8_t *kt_str_find_bytes(const uint8_t *haystack, size_t hlen, const uint8_t *needle, size_t nlen,
+                                 bool forward) {
+    if (hlen < nlen) {
+        return nullptr;
+    }
+    if (nlen == 0) {
+        return forward ? haystack : haystack + hlen;
+    }
+    if (forward) {
+        return (const uint8_t *)memmem(haystack, hlen, needle, nlen);
+    }
+    return find_last(haystack, hlen, needle, nlen);
+}
+
 // ---- Values like self (shared by the methods) ----
 
 kt_obj_t kt_str_new_like(kt_obj_t self, const uint8_t *data, size_t len) {
@@ -495,7 +526,7 @@ kt_obj_t kt_obj_str_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
         case KT_BINARY_OP_ADD:
             return concatenate(lhs, lhs_data, lhs_len, rhs, rhs_data, rhs_len);
         case KT_BINARY_OP_CONTAINS:
-            return kt_obj_new_bool(find_bytes(lhs_data, lhs_len, rhs_data, rhs_len) != nullptr);
+            return kt_obj_new_bool(kt_str_find_bytes(lhs_data, lhs_len, rhs_data, rhs_len, true) != nullptr);
         default:
             return KT_OBJ_NULL;
     }

@@ -29,6 +29,11 @@ kt_obj_t kt_str_new_like_from_vstr(kt_obj_t self, vstr_t *vstr);
 // The empty value of self's class.
 kt_obj_t kt_str_empty_like(kt_obj_t self);
 
+// The first (forward) or last occurrence of the needle in the haystack, or null; an empty
+// needle matches at the first offset tried (the start going forward, the end going back).
+const uint8_t *kt_str_find_bytes(const uint8_t *haystack, size_t hlen, const uint8_t *needle, size_t nlen,
+                                 bool forward);
+
 // Text known to be valid UTF-8: the interned string when it exists, else a new str.
 kt_obj_t kt_str_new_trusted(const uint8_t *data, size_t len);
 

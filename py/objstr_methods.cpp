@@ -66,23 +66,6 @@ const uint8_t *step_back(bool is_text, const uint8_t *start, const uint8_t *p) {
     return p;
 }
 
-// The first (forward) or last match of the needle; an empty needle matches at the first
-// offset tried.
-const uint8_t *find_subbytes(const uint8_t *haystack, size_t hlen, const uint8_t *needle, size_t nlen,
-                             bool forward) {
-    if (hlen < nlen) {
-        return nullptr;
-    }
-    size_t last = hlen - nlen;
-    for (size_t k = 0; k <= last; ++k) {
-        size_t i = forward ? k : last - k;
-        if (std::memcmp(haystack + i, needle, nlen) == 0) {
-            return haystack + i;
-        }
-    }
-    return nullptr;
-}
-
 // The needle of find, index, count and their right-hand forms: self's class, or for a bytes
 // self a single byte value.
 text_view needle_view(kt_obj_t self, kt_obj_t sub, uint8_t *byte) {
@@ -120,7 +103,7 @@ kt_obj_t find_generic(size_t n_args, const kt_obj_t *args, bool forward, bool ra
     resolve_range(self, v, n_args, args, 2, &start, &end);
     const uint8_t *p = nullptr;
     if (end >= start) {
-        p = find_subbytes(start, (size_t)(end - start), needle.data, needle.len, forward);
+        p = kt_str_find_bytes(start, (size_t)(end - start), needle.data, needle.len, forward);
     }
     if (p == nullptr) {
         if (raise_if_missing) {
@@ -152,13 +135,10 @@ kt_obj_t str_count(size_t n_args, const kt_obj_t *args) {
     if (needle.len == 0) {
         n = (is_text ? utf8_charlen(start, (size_t)(end - start)) : (size_t)(end - start)) + 1;
     } else {
-        for (const uint8_t *p = start; (size_t)(end - p) >= needle.len;) {
-            if (std::memcmp(p, needle.data, needle.len) == 0) {
-                ++n;
-                p += needle.len;
-            } else {
-                p = step_forward(is_text, p);
-            }
+        const uint8_t *p = start;
+        while ((p = kt_str_find_bytes(p, (size_t)(end - p), needle.data, needle.len, true)) != nullptr) {
+            ++n;
+            p += needle.len;
         }
     }
     return kt_obj_new_int_from_uint((kt_uint_t)n);
@@ -249,7 +229,7 @@ kt_obj_t str_split(size_t n_args, const kt_obj_t *args) {
         raise_empty_separator();
     }
     for (;;) {
-        const uint8_t *q = splits != 0 ? find_subbytes(p, (size_t)(top - p), sep.data, sep.len, true) : nullptr;
+        const uint8_t *q = splits != 0 ? kt_str_find_bytes(p, (size_t)(top - p), sep.data, sep.len, true) : nullptr;
         if (q == nullptr) {
             kt_obj_list_append(result, piece(self, p, top));
             return result;
@@ -283,7 +263,7 @@ kt_obj_t str_rsplit(size_t n_args, const kt_obj_t *args) {
     size_t free_slot = slots - 1;
     const uint8_t *last = v.top();
     while (free_slot > 0) {
-        const uint8_t *q = find_subbytes(v.data, (size_t)(last - v.data), sep.data, sep.len, false);
+        const uint8_t *q = kt_str_find_bytes(v.data, (size_t)(last - v.data), sep.data, sep.len, false);
         if (q == nullptr) {
             break;
         }
@@ -357,7 +337,7 @@ kt_obj_t str_endswith(size_t n_args, const kt_obj_t *args) { return affix_test(n
 
 // Whether the code point (text) or byte at [p, next) is one of the set's.
 bool in_strip_set(const text_view &set, const uint8_t *p, const uint8_t *next) {
-    return find_subbytes(set.data, set.len, p, (size_t)(next - p), true) != nullptr;
+    return kt_str_find_bytes(set.data, set.len, p, (size_t)(next - p), true) != nullptr;
 }
 
 kt_obj_t strip_generic(size_t n_args, const kt_obj_t *args, bool left, bool right) {
@@ -409,7 +389,7 @@ const uint8_t *next_match(bool is_text, const uint8_t *p, const uint8_t *top, co
         }
         return p < top ? step_forward(is_text, p) : nullptr;
     }
-    return find_subbytes(p, (size_t)(top - p), old.data, old.len, true);
+    return kt_str_find_bytes(p, (size_t)(top - p), old.data, old.len, true);
 }
 
 kt_obj_t str_replace(size_t n_args, const kt_obj_t *args) {
@@ -472,7 +452,7 @@ kt_obj_t partition_generic(kt_obj_t self, kt_obj_t sep_obj, bool forward) {
         raise_empty_separator();
     }
     kt_obj_t items[3];
-    const uint8_t *m = find_subbytes(v.data, v.len, sep.data, sep.len, forward);
+    const uint8_t *m = kt_str_find_bytes(v.data, v.len, sep.data, sep.len, forward);
     if (m == nullptr) {
         kt_obj_t whole = unchanged(self);
         items[0] = forward ? whole : kt_str_empty_like(self);

@@ -119,11 +119,15 @@ qstr qstr_find_strn(const char *str, size_t str_len) {
                 }
             }
         }
-        for (size_t i = low; i <= high; ++i) {
-            if (pool->hashes[i] == hash && pool->lengths[i] == str_len &&
-                std::memcmp(pool->qstrs[i], str, str_len) == 0) {
+        // Candidates are the entries with the same hash byte: memchr finds them fast, which
+        // matters for the unsorted pools that text constructors search on every new string.
+        const qstr_hash_t *h = pool->hashes + low, *end = pool->hashes + high + 1;
+        while ((h = (const qstr_hash_t *)std::memchr(h, hash, (size_t)(end - h))) != nullptr) {
+            size_t i = (size_t)(h - pool->hashes);
+            if (pool->lengths[i] == str_len && std::memcmp(pool->qstrs[i], str, str_len) == 0) {
                 return pool->total_prev_len + i;
             }
+            ++h;
         }
     }
     return 0;

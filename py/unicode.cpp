@@ -1,4 +1,4 @@
-// UTF-8 walking, the encoding check and the ASCII character classes.
+// UTF-8 walking and the encoding check.
 
 #include "py/unicode.h"
 
@@ -82,22 +82,4 @@ bool unicode_encoding_check(int encoding, const uint8_t *bytes, size_t n) {
         }
     }
     return pending == 0;
-}
-
-bool unichar_isspace(unichar c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool unichar_isalpha(unichar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool unichar_isdigit(unichar c) { return c >= '0' && c <= '9'; }
-bool unichar_isxdigit(unichar c) {
-    return unichar_isdigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool unichar_isupper(unichar c) { return c >= 'A' && c <= 'Z'; }
-bool unichar_islower(unichar c) { return c >= 'a' && c <= 'z'; }
-unichar unichar_tolower(unichar c) { return unichar_isupper(c) ? c + 32 : c; }
-unichar unichar_toupper(unichar c) { return unichar_islower(c) ? c - 32 : c; }
-
-int unichar_xdigit_value(unichar c) {
-    if (c <= '9') {
-        return (int)(c - '0');
-    }
-    return (int)((c | 0x20) - 'a' + 10);
 }

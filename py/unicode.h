@@ -28,14 +28,15 @@ enum kt_encoding_t { KT_ENCODING_UTF8 = 0, KT_ENCODING_ASCII = 1 };
 bool unicode_encoding_check(int encoding, const uint8_t *bytes, size_t n);
 inline bool utf8_check(const uint8_t *bytes, size_t n) { return unicode_encoding_check(KT_ENCODING_UTF8, bytes, n); }
 
-// ASCII-only classes: every value above 127 is in none of them.
-bool unichar_isspace(unichar c);
-bool unichar_isalpha(unichar c);
-bool unichar_isdigit(unichar c);
-bool unichar_isxdigit(unichar c);
-bool unichar_isupper(unichar c);
-bool unichar_islower(unichar c);
-unichar unichar_tolower(unichar c);
-unichar unichar_toupper(unichar c);
+// ASCII-only classes: every value above 127 is in none of them. Inline: the methods test every
+// byte of their text.
+inline bool unichar_isspace(unichar c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool unichar_isalpha(unichar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool unichar_isdigit(unichar c) { return c >= '0' && c <= '9'; }
+inline bool unichar_isxdigit(unichar c) { return unichar_isdigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+inline bool unichar_isupper(unichar c) { return c >= 'A' && c <= 'Z'; }
+inline bool unichar_islower(unichar c) { return c >= 'a' && c <= 'z'; }
+inline unichar unichar_tolower(unichar c) { return unichar_isupper(c) ? c + 32 : c; }
+inline unichar unichar_toupper(unichar c) { return unichar_islower(c) ? c - 32 : c; }
 // '0'-'9', 'a'-'f', 'A'-'F' to 0-15 (the caller has checked unichar_isxdigit).
-int unichar_xdigit_value(unichar c);
+inline int unichar_xdigit_value(unichar c) { return c <= '9' ? (int)(c - '0') : (int)((c | 0x20) - 'a' + 10); }

@@ -8,6 +8,7 @@
 #include "py/objlist.h"
 #include "py/objslice.h"
 #include "py/objstr.h"
+#include "py/objstr_internal.h"
 #include "py/unicode.h"
 #include "tests/numstr/numstr_support.h"
 
@@ -348,6 +349,25 @@ TEST_F(Str, EqualityUsesStoredHashesAndNeverTheClassOfTheOther) {
     EXPECT_FALSE(kt_obj_equal(S("abc"), B("abc")));
     size_t len;
     EXPECT_EQ(raised([&] { kt_obj_str_get_data(I(1), &len); }), "TypeError");
+}
+
+TEST_F(Str, SearchBothWaysFindsWhatANaiveScanFinds) {
+    // Small alphabets make many partial matches, where skipping searches go wrong.
+    for (int i = 0; i < 20000; ++i) {
+        std::string hay, needle;
+        for (int n = (int)(rng() % 40); n > 0; --n) {
+            hay += "abc"[rng() % 3];
+        }
+        for (int n = (int)(rng() % 5); n > 0; --n) {
+            needle += "abc"[rng() % 3];
+        }
+        const uint8_t *h = (const uint8_t *)hay.data(), *nd = (const uint8_t *)needle.data();
+        size_t first = hay.find(needle), last = hay.rfind(needle);
+        const uint8_t *f = kt_str_find_bytes(h, hay.size(), nd, needle.size(), true);
+        const uint8_t *l = kt_str_find_bytes(h, hay.size(), nd, needle.size(), false);
+        ASSERT_EQ(f == nullptr ? std::string::npos : (size_t)(f - h), first) << hay << " / " << needle;
+        ASSERT_EQ(l == nullptr ? std::string::npos : (size_t)(l - h), last) << hay << " / " << needle;
+    }
 }
 
 TEST_F(Str, UnicodeHelpers) {
