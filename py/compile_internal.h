@@ -122,7 +122,6 @@ void compile_yield_from(compiler_t *comp);
 // name is returned for defs and classes).
 qstr compile_funcdef_helper(compiler_t *comp, kt_parse_node_struct_t *pns, uint16_t scope_flags);
 qstr compile_classdef_helper(compiler_t *comp, kt_parse_node_struct_t *pns);
-void compile_funcdef_lambdef_param(compiler_t *comp, kt_parse_node_t pn);
 void compile_make_function(compiler_t *comp, scope_t *scope, size_t n_pos_defaults, size_t n_kw_defaults);
 // The element expression and the comp_for of a comprehension node.
 void compile_comprehension(compiler_t *comp, kt_parse_node_struct_t *pns, scope_kind_t kind);

@@ -82,7 +82,6 @@ bool kt_emit_bc_end_pass(emit_t *emit);
 
 // ---- Without code ----------------------------------------------------------------------------------
 
-bool kt_emit_bc_last_emit_was_return_value(emit_t *emit);
 void kt_emit_bc_adjust_stack_size(emit_t *emit, int delta);
 void kt_emit_bc_set_source_line(emit_t *emit, size_t line);
 void kt_emit_bc_label_assign(emit_t *emit, size_t label);
