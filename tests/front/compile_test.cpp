@@ -4,6 +4,7 @@
 
 #include "py/emitbc.h"
 #include "py/objexcept.h"
+#include "py/state.h"
 #include "tests/front/front_support.h"
 
 namespace {
@@ -311,6 +312,33 @@ TEST_F(Compiler, EncodingLimitsAreSyntaxErrors) {
     };
     EXPECT_EQ(compile_error(nested_break(127)), "");
     EXPECT_EQ(compile_error(nested_break(128)).rfind("SyntaxError: too many nested blocks", 0), 0u);
+}
+
+TEST_F(Compiler, PromptLinesShowTheirValue) {
+    EXPECT_EQ(dis_text("1 + 1\n", true), "code <module>: state 2 exc 0 flags 0x00 args 0 kwonly 0 defaults 0\n"
+                                           "  line 1\n"
+                                           "   0 LOAD_NAME __repl_print__\n"
+                                           "   2 LOAD_SMALL_INT_MULTI 2\n"
+                                           "   3 CALL_FUNCTION 1\n"
+                                           "   5 POP_TOP\n"
+                                           "   6 LOAD_NONE\n"
+                                           "   7 RETURN_VALUE\n");
+    // In a file the constant statement makes no code at all.
+    EXPECT_EQ(dis_text("1 + 1\n").find("CALL"), std::string::npos);
+}
+
+TEST_F(Compiler, OptimisationLevels) {
+    const char *src = "def f(x):\n    assert x, 'no'\n    return __debug__\n";
+    EXPECT_NE(listing_of(src, "f").find("LOAD_GLOBAL AssertionError"), std::string::npos);
+    EXPECT_NE(listing_of(src, "f").find("LOAD_TRUE"), std::string::npos);
+    KT_STATE_VM(kt_optimise_value) = 1;
+    std::string f = listing_of(src, "f");
+    EXPECT_EQ(f.find("AssertionError"), std::string::npos) << f;
+    EXPECT_NE(f.find("LOAD_FALSE"), std::string::npos) << f;
+    EXPECT_NE(f.find("line 3"), std::string::npos) << f;
+    // From level 3 on no line numbers are recorded.
+    KT_STATE_VM(kt_optimise_value) = 3;
+    EXPECT_EQ(listing_of(src, "f").find("line 3"), std::string::npos);
 }
 
 TEST_F(Compiler, QstrNumbersBeyondTheTableRaise) {

@@ -81,12 +81,14 @@ std::string parse_text(const std::string &src, kt_parse_input_kind_t kind) {
     return exc != KT_OBJ_NULL ? exception_text(exc) : cap.text;
 }
 
-std::string dis_text(const std::string &src) {
+std::string dis_text(const std::string &src, bool is_prompt_line) {
     kt_test_capture_t cap;
     kt_obj_t exc = kt_test_catch([&] {
-        kt_parse_tree_t tree = kt_parse(lexer_for(src), KT_PARSE_FILE_INPUT);
+        kt_parse_tree_t tree =
+            kt_parse(lexer_for(src), is_prompt_line ? KT_PARSE_SINGLE_INPUT : KT_PARSE_FILE_INPUT);
         kt_module_context_t *context = m_new_obj(kt_module_context_t);
-        kt_raw_code_t *rc = kt_compile_to_raw_code(&tree, qstr_from_str("<test>"), false, context, nullptr);
+        kt_raw_code_t *rc =
+            kt_compile_to_raw_code(&tree, qstr_from_str("<test>"), is_prompt_line, context, nullptr);
         kt_bytecode_print(&cap.print, rc, &context->constants);
     });
     return exc != KT_OBJ_NULL ? exception_text(exc) : cap.text;

@@ -33,7 +33,8 @@ std::vector<kt_token_kind_t> lex_kinds(const std::string &src);
 std::string parse_text(const std::string &src, kt_parse_input_kind_t kind = KT_PARSE_FILE_INPUT);
 
 // The disassembly of the compiled source, or "Class: message line N" when compiling raises.
-std::string dis_text(const std::string &src);
+// A prompt line is parsed as single input and compiled for the prompt.
+std::string dis_text(const std::string &src, bool is_prompt_line = false);
 
 // The class name and first traceback line of what compiling src raises, or "" when it compiles.
 std::string compile_error(const std::string &src);
