@@ -242,8 +242,9 @@ kt_obj_t kt_obj_new_str_type_from_vstr(const kt_obj_type_t *type, vstr_t *vstr) 
             data = (uint8_t *)m_realloc(data, len + 1);
         }
         data[len] = '\0';
-        vstr->buf = nullptr; // the object owns the buffer now
+        vstr->buf = (char *)data; // still reachable through the vstr while the object is made
         result = wrap_buffer(type, data, len);
+        vstr->buf = nullptr; // the object owns the buffer now
     }
     if (vstr->buf != nullptr) {
         vstr_clear(vstr);

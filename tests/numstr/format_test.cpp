@@ -7,6 +7,7 @@
 #include "py/objdict.h"
 #include "py/objlist.h"
 #include "py/objstr.h"
+#include "py/unicode.h"
 #include "tests/numstr/numstr_support.h"
 
 namespace {
@@ -124,6 +125,35 @@ TEST_F(Format, PercentAgreesWithCPython) {
                          [=] { return kt_binary_op(KT_BINARY_OP_MODULO, format, value); }});
     }
     expect_same_as_python(cases);
+}
+
+// Random formats over random values either format or raise, and text results are valid UTF-8.
+TEST_F(Format, RandomFormatsNeverBreakTheTextInvariant) {
+    static const char *const pieces[] = {"{", "}", "!", "r", "s", ":", "0", "5", "12", "<", ">", "=", "^", "+", "-",
+                                          " ", "#", ",", "_", ".", "x", "d", "f", "e", "g", "c", "%", "(", ")",
+                                          "*", "a", "\xc3\xa9", "\xf0\x9f\x98\x80", "1", "{}", "{0}"};
+    kt_obj_t values[] = {I(-42), big("0x123456789abcdef01"), F(-2.5f), F(NAN), S("\xc3\xa9t\xc3\xa9"), B("b\xff"),
+                         kt_const_none, kt_const_true, I(0x20ac)};
+    int text_results = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        for (int n = 1 + (int)(rng() % 8); n > 0; --n) {
+            text += pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))];
+        }
+        kt_obj_t format = S(text);
+        kt_obj_t a = values[rng() % 9], b = values[rng() % 9];
+        kt_obj_t result = KT_OBJ_NULL;
+        kt_test_catch([&] {
+            result = rng() % 2 ? call(format, "format", {a, b}) : kt_binary_op(KT_BINARY_OP_MODULO, format, tuple({a, b}));
+        });
+        if (result != KT_OBJ_NULL && kt_obj_is_str(result)) {
+            size_t len;
+            const uint8_t *data = (const uint8_t *)kt_obj_str_get_data(result, &len);
+            ASSERT_TRUE(utf8_check(data, len)) << repr(format);
+            ++text_results;
+        }
+    }
+    EXPECT_GT(text_results, 1000); // the random formats often succeed
 }
 
 kt_obj_t fmt(const char *format, std::initializer_list<kt_obj_t> args) { return call(S(format), "format", args, nullptr); }
