@@ -24,6 +24,9 @@ print((255).to_bytes(1, "little"), int.from_bytes(b"\x01\x00", "little"), int.fr
 print(error_name(lambda: (256).to_bytes(1, "little")), error_name(lambda: (-1).to_bytes(1, "little")),
       error_name(lambda: (1).to_bytes(-1, "big")), error_name(lambda: int.from_bytes(b"\x01", "middle")))
 
+# Long literals with digit separators.
+print(1_000_000_000_000_000_000_000, 0x_dead_beef_dead_beef_dead, 0b1111_0000_1111_0000_1111_0000_1111_0000_1)
+
 big = 3 ** 100
 print(big, -big, big // 7, big % 7, -big // 7, -big % 7, divmod(big, -13), big >> 60, big << 3, big & 0xffff)
 print(big | 1, big ^ -1, ~big, big * big - big, big ** 2 == big * big, pow(big, 2), abs(-big), +big)
