@@ -19,7 +19,9 @@ namespace {
 
 const kt_obj_fun_bc_t *fun_bc_obj(kt_obj_t o) { return (const kt_obj_fun_bc_t *)KT_OBJ_TO_PTR(o); }
 
-kt_obj_t fun_bc_call(kt_obj_t self_in, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+} // namespace
+
+kt_obj_t kt_obj_fun_bc_call(kt_obj_t self_in, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     kt_cstack_check();
     const kt_obj_fun_bc_t *self = fun_bc_obj(self_in);
     const byte *ip = self->bytecode;
@@ -44,6 +46,8 @@ kt_obj_t fun_bc_call(kt_obj_t self_in, size_t n_args, size_t n_kw, const kt_obj_
     return result;
 }
 
+namespace {
+
 void fun_bc_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
     (void)kind;
     kt_printf(print, "<function %q at %p>", kt_obj_fun_get_name(self), KT_OBJ_TO_PTR(self));
@@ -62,7 +66,7 @@ void kt_obj_fun_bc_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     }
 }
 
-KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_bc, KT_QSTR_function, KT_TYPE_FLAG_METHOD_BINDS, call, fun_bc_call, print,
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_bc, KT_QSTR_function, KT_TYPE_FLAG_METHOD_BINDS, call, kt_obj_fun_bc_call, print,
                          fun_bc_print, attr, kt_obj_fun_bc_attr);
 
 bool kt_obj_is_fun_bc(kt_obj_t o) {

@@ -33,6 +33,9 @@ kt_obj_t kt_make_function_from_proto_fun(const kt_raw_code_t *rc, const kt_modul
 kt_obj_t kt_make_closure_from_proto_fun(const kt_raw_code_t *rc, const kt_module_context_t *context, kt_uint_t n,
                                         const kt_obj_t *args);
 
+// The call slot of plain bytecode functions (the interpreter calls it directly).
+kt_obj_t kt_obj_fun_bc_call(kt_obj_t fun, size_t n_args, size_t n_kw, const kt_obj_t *args);
+
 // True for plain, generator and coroutine bytecode functions.
 bool kt_obj_is_fun_bc(kt_obj_t o);
 // The function's name from its prelude.

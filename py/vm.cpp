@@ -624,19 +624,29 @@ run_code_state:
     op_CALL_FUNCTION:
         DECODE_UINT();
         sp -= (unum & 0xff) + 2 * ((unum >> 8) & 0xff);
-        SET_TOP(kt_call_function_n_kw(TOP(), unum & 0xff, (unum >> 8) & 0xff, sp + 1));
+        obj = TOP();
+        SET_TOP(kt_obj_is_exact_type(obj, &kt_type_fun_bc)
+                    ? kt_obj_fun_bc_call(obj, unum & 0xff, (unum >> 8) & 0xff, sp + 1)
+                    : kt_call_function_n_kw(obj, unum & 0xff, (unum >> 8) & 0xff, sp + 1));
         DISPATCH();
     op_CALL_FUNCTION_STAR:
         DECODE_UINT();
         sp -= (unum & 0xff) + 2 * ((unum >> 8) & 0xff) + 1;
         SET_TOP(kt_call_method_n_kw_var(false, unum, sp));
         DISPATCH();
-    op_CALL_METHOD:
+    op_CALL_METHOD: {
         DECODE_UINT();
         sp -= (unum & 0xff) + 2 * ((unum >> 8) & 0xff) + 1;
-        SET_TOP(kt_call_method_n_kw(unum & 0xff, (unum >> 8) & 0xff, sp));
+        obj = sp[0];
+        bool has_self = sp[1] != KT_OBJ_NULL;
+        size_t n_pos = (unum & 0xff) + has_self;
+        const kt_obj_t *call_args = sp + 2 - has_self;
+        SET_TOP(kt_obj_is_exact_type(obj, &kt_type_fun_bc)
+                    ? kt_obj_fun_bc_call(obj, n_pos, (unum >> 8) & 0xff, call_args)
+                    : kt_call_function_n_kw(obj, n_pos, (unum >> 8) & 0xff, call_args));
         CHECK_POINT();
         DISPATCH();
+    }
     op_CALL_METHOD_STAR:
         DECODE_UINT();
         sp -= (unum & 0xff) + 2 * ((unum >> 8) & 0xff) + 2;
