@@ -44,7 +44,8 @@ void add_traceback(kt_obj_t exc, const kt_code_state_t *code_state) {
     const kt_obj_fun_bc_t *fun = code_state->fun_bc;
     kt_bc_prelude_t prelude;
     kt_bc_decode_prelude(fun->bytecode, &prelude);
-    size_t line = kt_bc_line_for_offset(prelude.line_table, prelude.info_end, (size_t)(code_state->ip - prelude.opcodes));
+    size_t offset = (size_t)(code_state->ip - prelude.opcodes);
+    size_t line = kt_bc_line_for_offset(prelude.line_table, prelude.info_end, offset);
     kt_obj_exception_add_traceback(exc, kt_obj_fun_bc_qstr(fun, 0), line, kt_obj_fun_bc_qstr(fun, prelude.name_index));
 }
 
