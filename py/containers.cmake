@@ -27,9 +27,10 @@ add_dependencies(ketch_containers ketch_qstr_generated)
 target_link_libraries(ketch_containers PUBLIC ketch_vm ketch_core)
 target_compile_options(ketch_containers PRIVATE -Wclobbered)
 
-# The collections and array modules; programs link them with ketch_link_modules.
+# The collections and array modules.
 add_library(ketch_containers_modules STATIC
   ${CMAKE_CURRENT_LIST_DIR}/modarray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modcollections.cpp)
 add_dependencies(ketch_containers_modules ketch_qstr_generated)
 target_link_libraries(ketch_containers_modules PUBLIC ketch_containers ketch_module)
+ketch_add_module_library(ketch_containers_modules)

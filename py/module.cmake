@@ -12,11 +12,3 @@ add_library(ketch_module STATIC
   ${CMAKE_CURRENT_LIST_DIR}/objmodule.cpp
   ${KETCH_GENHDR_DIR}/moduledefs.generated.cpp)
 target_link_libraries(ketch_module PUBLIC ketch_vm ketch_core)
-
-# Built-in modules are referenced only through the generated tables, weakly; a program links a
-# module library with this so that every module in it is present.
-function(ketch_link_modules target)
-  foreach(lib ${ARGN})
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-  endforeach()
-endfunction()
