@@ -293,6 +293,14 @@ kt_obj_t kt_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
     if (op == KT_BINARY_OP_EXCEPTION_MATCH) {
         return exception_match(lhs, rhs);
     }
+    // A float on the left goes straight to the float operation; what it declines (a right operand
+    // of another type) continues through the slots.
+    if (kt_obj_is_float(lhs)) {
+        kt_obj_t result = kt_obj_float_binary_op(op, kt_obj_float_get(lhs), rhs);
+        if (result != KT_OBJ_NULL) {
+            return result;
+        }
+    }
     // Booleans take part in arithmetic as 0 and 1; two booleans combined bitwise stay booleans.
     if (is_bool(lhs)) {
         if (is_bool(rhs) && is_bitwise(op)) {

@@ -741,6 +741,37 @@ run_code_state:
                     break;
             }
         }
+        if (kt_obj_is_float(lhs) && kt_obj_is_float(rhs)) {
+            kt_float_t a = kt_obj_float_get(lhs), b = kt_obj_float_get(rhs);
+            switch (op) {
+                case KT_BINARY_OP_ADD:
+                case KT_BINARY_OP_INPLACE_ADD:
+                    SET_TOP(kt_obj_new_float(a + b));
+                    DISPATCH();
+                case KT_BINARY_OP_SUBTRACT:
+                case KT_BINARY_OP_INPLACE_SUBTRACT:
+                    SET_TOP(kt_obj_new_float(a - b));
+                    DISPATCH();
+                case KT_BINARY_OP_MULTIPLY:
+                case KT_BINARY_OP_INPLACE_MULTIPLY:
+                    SET_TOP(kt_obj_new_float(a * b));
+                    DISPATCH();
+                case KT_BINARY_OP_LESS:
+                    SET_TOP(kt_obj_new_bool(a < b));
+                    DISPATCH();
+                case KT_BINARY_OP_MORE:
+                    SET_TOP(kt_obj_new_bool(a > b));
+                    DISPATCH();
+                case KT_BINARY_OP_LESS_EQUAL:
+                    SET_TOP(kt_obj_new_bool(a <= b));
+                    DISPATCH();
+                case KT_BINARY_OP_MORE_EQUAL:
+                    SET_TOP(kt_obj_new_bool(a >= b));
+                    DISPATCH();
+                default:
+                    break;
+            }
+        }
         SET_TOP(kt_binary_op(op, lhs, rhs));
         DISPATCH();
     }
