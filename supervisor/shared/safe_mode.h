@@ -37,3 +37,9 @@ void safe_mode_on_next_reset(safe_mode_t reason);
 safe_mode_t safe_mode_from_saved_word(uint32_t word);
 // Warm reboot into safe mode; never returns.
 [[noreturn]] void reset_into_safe_mode(safe_mode_t reason);
+
+// The boot-time check: a reason carried over a reset, or the window in which the user asks
+// for safe mode with the button or a reset.
+safe_mode_t wait_for_safe_mode_reset(void);
+// Prints why the board is in safe mode (nothing for SAFE_MODE_NONE).
+void print_safe_mode_message(safe_mode_t reason);

@@ -1,0 +1,320 @@
+// The host side of the simulated board's console: option, terminal modes, the reader thread,
+// the escape commands of the user's terminal and the window title the board writes.
+
+#include "ports/zephyr/sim/console_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "lib/rtos/sim_host.h"
+#include "ports/zephyr/sim/board_inputs.h"
+#include "ports/zephyr/sim/board_sim.h"
+#include "ports/zephyr/sim/event_log.h"
+
+namespace {
+
+// What the host program's first boot opened, for the boots after a reset.
+constexpr const char *carry_variable = "LODESTONE_SIM_CONSOLE";
+constexpr int button_hold_ms = 1500;
+
+const char *pty_link = nullptr; // --console pty:LINK
+int input_fd = STDIN_FILENO;
+int output_fd = STDOUT_FILENO;
+bool on_pty = false;
+bool on_terminal = false; // the user's terminal, in raw mode: the escape key works
+std::atomic<bool> input_ended{false};
+
+bool apply_console(const char *value) {
+    if (strcmp(value, "stdio") == 0) {
+        pty_link = nullptr;
+        return true;
+    }
+    if (strncmp(value, "pty:", 4) == 0 && value[4] != 0) {
+        pty_link = value + 4;
+        return true;
+    }
+    return false;
+}
+
+SIM_OPTION_DEFINE(option_console, "--console", "stdio|pty:LINK", apply_console,
+                  "the console: this terminal (raw; Ctrl-] q quits) or pipes, or a pseudo-terminal linked at LINK");
+
+void sleep_ms(int ms) {
+    timespec nap = {ms / 1000, (long)(ms % 1000) * 1000000};
+    nanosleep(&nap, nullptr);
+}
+
+// A process of its own puts the terminal back (and removes the link) when the host program
+// ends, however it ends: it waits for the end of a pipe that only the host program holds,
+// across every reset's re-execution.
+void start_restorer(const termios *saved, const char *link) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (int fd = 1; fd < 1024; fd++) {
+            if (fd != ends[0]) {
+                close(fd);
+            }
+        }
+        char byte;
+        for (;;) {
+            ssize_t got = read(ends[0], &byte, 1);
+            if (got == 0 || (got < 0 && errno != EINTR)) {
+                break;
+            }
+        }
+        if (saved != nullptr) {
+            tcsetattr(STDIN_FILENO, TCSADRAIN, saved);
+        }
+        if (link != nullptr) {
+            unlink(link);
+        }
+        _exit(0);
+    }
+    close(ends[0]);
+    if (pid < 0) {
+        close(ends[1]);
+    }
+}
+
+void make_raw(int fd) {
+    termios mode;
+    if (tcgetattr(fd, &mode) == 0) {
+        cfmakeraw(&mode);
+        tcsetattr(fd, TCSANOW, &mode);
+    }
+}
+
+bool open_pty(void) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        fprintf(stderr, "lodestone: cannot make a pseudo-terminal: %s\n", strerror(errno));
+        return false;
+    }
+    const char *slave = ptsname(master);
+    // The client finds the line raw, as a USB serial port is; picocom and screen set it anyway.
+    int slave_fd = open(slave, O_RDWR | O_NOCTTY);
+    if (slave_fd >= 0) {
+        make_raw(slave_fd);
+        close(slave_fd);
+    }
+    struct stat st;
+    if (lstat(pty_link, &st) == 0 && S_ISLNK(st.st_mode)) {
+        unlink(pty_link);
+    }
+    if (symlink(slave, pty_link) != 0) {
+        fprintf(stderr, "lodestone: cannot link %s to %s: %s\n", pty_link, slave, strerror(errno));
+        return false;
+    }
+    input_fd = output_fd = master;
+    on_pty = true;
+    start_restorer(nullptr, pty_link);
+    char carry[32];
+    snprintf(carry, sizeof carry, "pty:%d", master);
+    setenv(carry_variable, carry, 1);
+    return true;
+}
+
+void open_stdio(void) {
+    termios saved;
+    if (isatty(input_fd) && tcgetattr(input_fd, &saved) == 0) {
+        start_restorer(&saved, nullptr);
+        make_raw(input_fd);
+        on_terminal = true;
+    }
+    setenv(carry_variable, on_terminal ? "terminal" : "stdio", 1);
+}
+
+// A reset re-executed the host program: the console is open already.
+bool take_over(const char *carried) {
+    int fd;
+    if (sscanf(carried, "pty:%d", &fd) == 1) {
+        input_fd = output_fd = fd;
+        on_pty = true;
+        return true;
+    }
+    on_terminal = strcmp(carried, "terminal") == 0;
+    return on_terminal || strcmp(carried, "stdio") == 0;
+}
+
+// The key after the escape byte. Quitting is a power-off: what the board has not written
+// back is lost, as when its cable is pulled.
+void run_escape_command(uint8_t key) {
+    switch (key) {
+        case 'q':
+            sim_board_power_off(0);
+        case 'r':
+            sim_board_reset(SIM_RESET_PIN);
+        case 'p':
+            sim_board_reset(SIM_RESET_POWER);
+        case 'b':
+            sim_board_set_button(true);
+            sleep_ms(button_hold_ms);
+            sim_board_set_button(false);
+            break;
+        default:
+            break;
+    }
+}
+
+// Takes the escape commands out of what the user typed; returns the bytes left.
+size_t filter_escapes(uint8_t *bytes, size_t length, bool *escape_pending) {
+    size_t kept = 0;
+    for (size_t i = 0; i < length; i++) {
+        uint8_t c = bytes[i];
+        if (*escape_pending) {
+            *escape_pending = false;
+            if (c == SIM_CONSOLE_ESCAPE) {
+                bytes[kept++] = c; // typed twice: the byte itself
+            } else {
+                run_escape_command(c);
+            }
+        } else if (c == SIM_CONSOLE_ESCAPE) {
+            *escape_pending = true;
+        } else {
+            bytes[kept++] = c;
+        }
+    }
+    return kept;
+}
+
+// Hands everything to the board. While its queue is full the rest waits, except that the
+// interrupt character is let through at once (the receive path then drops the queue).
+void deliver(const uint8_t *bytes, size_t length) {
+    while (length > 0) {
+        size_t taken = sim_console_board_receive(bytes, length);
+        bytes += taken;
+        length -= taken;
+        if (length == 0) {
+            break;
+        }
+        int armed = sim_console_board_interrupt_char();
+        const void *at = armed >= 0 ? memchr(bytes, armed, length) : nullptr;
+        if (at != nullptr) {
+            length -= (size_t)((const uint8_t *)at - bytes);
+            bytes = (const uint8_t *)at;
+        } else {
+            sleep_ms(1);
+        }
+    }
+}
+
+void *reader_main(void *) {
+    uint8_t buffer[512];
+    bool escape_pending = false;
+    for (;;) {
+        ssize_t n = read(input_fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0 && on_pty) {
+            sleep_ms(20); // nobody holds the other end open yet
+            continue;
+        }
+        if (n <= 0) {
+            input_ended.store(true);
+            sim_console_board_receive(nullptr, 0); // wakes the board to notice
+            return nullptr;
+        }
+        size_t length = on_terminal ? filter_escapes(buffer, (size_t)n, &escape_pending) : (size_t)n;
+        deliver(buffer, length);
+    }
+}
+
+// The window-title sequence the status bar writes, logged as an event.
+struct title_parser_t {
+    int state; // 0 text, 1 ESC, 2 ESC ], 3 ESC ] 0, 4 in the title, 5 ESC in the title
+    char text[512];
+    size_t length;
+};
+title_parser_t title;
+
+void emit_title(void) {
+    title.text[title.length] = 0;
+    sim_event_t event;
+    sim_event_begin(&event, "title");
+    sim_event_add_str(&event, "text", title.text);
+    sim_event_emit(&event);
+}
+
+void title_add(char c) {
+    if (title.length + 1 < sizeof title.text) {
+        title.text[title.length++] = c;
+    }
+}
+
+void parse_title(const char *text, size_t length) {
+    static const char opening[] = "\x1b]0;";
+    for (size_t i = 0; i < length; i++) {
+        char c = text[i];
+        if (title.state < 4) {
+            title.state = c == opening[title.state] ? title.state + 1 : (c == '\x1b' ? 1 : 0);
+            title.length = 0;
+        } else if (title.state == 4) {
+            if (c == '\x1b') {
+                title.state = 5;
+            } else if (c == '\a') {
+                emit_title();
+                title.state = 0;
+            } else {
+                title_add(c);
+            }
+        } else {
+            if (c == '\\') {
+                emit_title();
+                title.state = 0;
+            } else {
+                title_add('\x1b');
+                title_add(c);
+                title.state = 4;
+            }
+        }
+    }
+}
+
+// A pseudo-terminal that nobody holds open would fill and stop the board: output is dropped.
+bool nobody_listens(void) {
+    if (!on_pty) {
+        return false;
+    }
+    pollfd p = {output_fd, POLLOUT, 0};
+    return poll(&p, 1, 0) >= 0 && (p.revents & POLLHUP) != 0;
+}
+
+} // namespace
+
+void sim_console_start(void) {
+    const char *carried = getenv(carry_variable);
+    if (sim_board_boot_count() > 1 && carried != nullptr && take_over(carried)) {
+        // the console outlived the reset
+    } else if (pty_link != nullptr) {
+        if (!open_pty()) {
+            sim_board_power_off(2);
+        }
+    } else {
+        open_stdio();
+    }
+    sim_start_host_thread(reader_main, nullptr);
+}
+
+void sim_console_write(const char *text, size_t length) {
+    parse_title(text, length);
+    if (!nobody_listens()) {
+        sim_write_all(output_fd, text, length);
+    }
+}
+
+bool sim_console_input_ended(void) { return input_ended.load(); }

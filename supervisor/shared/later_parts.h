@@ -1,0 +1,45 @@
+// What the run cycle and the console need from the USB device, the displays and the
+// processor's identity. Each has a default here (no USB device functions beyond the console,
+// no display, the operating system's hardware information) that the Part building the real
+// thing replaces with its own definition.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "py/obj.h"
+
+// USB device.
+void usb_set_defaults(void);
+void usb_setup_with_vm(void);
+void usb_init(void);
+bool usb_connected(void);
+
+// Displays and the display terminal.
+void reset_displays(void);
+void common_hal_displayio_auto_primary_display(void);
+// Milliseconds until an e-paper display may refresh again, 0 when none waits.
+uint32_t maybe_refresh_epaperdisplay(void);
+kt_obj_t supervisor_primary_display(void);
+void supervisor_set_primary_display(kt_obj_t display);
+bool supervisor_terminal_started(void);
+void supervisor_terminal_write(const char *text, size_t length);
+void supervisor_terminal_clear_status_line(void);
+void supervisor_reset_terminal(kt_int_t width_px, kt_int_t height_px);
+
+// The processor: why it last reset, and its unique id (32 bytes, zero-padded).
+typedef enum : uint8_t {
+    RESET_REASON_POWER_ON = 0,
+    RESET_REASON_BROWNOUT = 1,
+    RESET_REASON_SOFTWARE = 2,
+    RESET_REASON_DEEP_SLEEP_ALARM = 3,
+    RESET_REASON_RESET_PIN = 4,
+    RESET_REASON_WATCHDOG = 5,
+    RESET_REASON_UNKNOWN = 6,
+    RESET_REASON_RESCUE_DEBUG = 7,
+} mcu_reset_reason_t;
+mcu_reset_reason_t common_hal_mcu_processor_get_reset_reason(void);
+void common_hal_mcu_processor_get_uid(uint8_t raw_id[32]);
+
+// Pins: released at the end of every run.
+void reset_all_pins(void);
