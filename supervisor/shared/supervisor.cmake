@@ -21,6 +21,7 @@ add_library(lodestone_supervisor OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_leds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sys_stdio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vm_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wait_loop.cpp
   ${CMAKE_SOURCE_DIR}/shared/runtime/interrupt_char.cpp
@@ -33,5 +34,5 @@ add_library(lodestone_supervisor OBJECT
   ${CMAKE_SOURCE_DIR}/shared/readline/readline.cpp)
 add_dependencies(lodestone_supervisor ketch_qstr_generated)
 target_compile_options(lodestone_supervisor PRIVATE -Wclobbered)
-target_link_libraries(lodestone_supervisor PUBLIC lodestone_settings_scan ketch_vfs ketch_vm ketch_front ketch_core
+target_link_libraries(lodestone_supervisor PUBLIC lodestone_settings_scan ketch_stream_methods ketch_vfs ketch_vm ketch_front ketch_core
   lodestone_port_heap lodestone_rtos)
