@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "lib/fat/fat.h"
-#include "py/misc.h"
 #include "py/nlr.h"
 #include "py/print.h"
 #include "py/state.h"
@@ -37,17 +36,19 @@ void print_board_identity(void) {
     port_boot_info();
 }
 
-// The file holds exactly the captured bytes.
+// The file holds exactly the captured bytes. The comparison allocates nothing: between the end
+// of the run and the cleanup, the exception that ended it is held only where the collector does
+// not look.
 bool capture_file_unchanged(FATFS *fs, const vstr_t *captured) {
     FIL fp;
     if (f_open(fs, &fp, BOOT_OUTPUT_FILE, FA_READ) != FR_OK) {
         return false;
     }
     size_t length = vstr_len(captured);
-    char *contents = m_new_maybe(char, length + 1);
+    char contents[BOOT_OUTPUT_CAPACITY + 1];
     UINT got = 0;
-    bool same = contents != nullptr && f_read(&fp, contents, (UINT)(length + 1), &got) == FR_OK && got == length &&
-                memcmp(contents, vstr_str(captured), length) == 0;
+    bool same = length <= BOOT_OUTPUT_CAPACITY && f_read(&fp, contents, (UINT)(length + 1), &got) == FR_OK &&
+                got == length && memcmp(contents, vstr_str(captured), length) == 0;
     f_close(&fp);
     return same;
 }

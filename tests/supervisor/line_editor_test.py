@@ -166,6 +166,12 @@ class LineEditorTest(unittest.TestCase):
         pane.keys("C-d")
         pane.wait(lambda: "\npasted\n" in pane.screen())
         pane.wait_line(">>>", 4)
+        # Ctrl-D is ignored on a line with text; on an empty one it reboots into the program.
+        pane.type("x")
+        pane.keys("C-d")
+        pane.wait_line(">>> x", 5)
+        pane.keys("BSpace", "C-d")
+        pane.wait(lambda: "Soft reboot.\ncode.py output:\nready" in pane.screen())
 
 
 

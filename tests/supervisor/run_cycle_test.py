@@ -221,6 +221,41 @@ class RunCycleTest(unittest.TestCase):
         board.expect(r"still here\r\n>>> ")
         self.assertEqual(len(board.events("run")), 2)
 
+    def test_a_key_in_the_dark_phase_acts_at_once(self):
+        board = self.board(clock="manual")
+        board.expect(INVITATION)
+        board.ok("clock advance 1000")  # well into the 5 s dark phase
+        before = float(board.ok("clock").split("t=")[1])
+        board.send("\r")
+        board.expect(r">>> $", advance_ms=0)  # no time has to pass: the key wakes the board
+        self.assertEqual(float(board.ok("clock").split("t=")[1]), before)
+
+    def test_which_program_file_runs(self):
+        for files, ran, warned in (({"code.txt": "print('txt')\n", "code.py": "print('py')\n"}, "code.txt", False),
+                                   ({"main.py": "print('main')\n"}, "main.py", False),
+                                   ({"code.py.txt": "print('doubled')\n"}, "code.py.txt", True)):
+            with self.subTest(ran=ran):
+                board = self.board(files=files, remove=["code.py"] if "code.py" not in files else [])
+                board.expect(INVITATION)
+                self.assertEqual([r[0] for r in self.runs(board)], [ran])
+                self.assertEqual(b"two extensions" in board.text_since(0), warned)
+                board.close()
+        board = self.board(remove=["code.py"])
+        board.expect(r"\r\nProgram finished\.\r\n")
+        board.expect(INVITATION)
+        self.assertEqual(self.runs(board), [])
+
+    def test_settings_reach_python_typed(self):
+        settings = ('A = true\nB = 7\nC = 7.5\nD = "7"\nE = \'abc\'\nF = 0x10\n[t]\nG = 1\n')
+        code = ("import supervisor\n"
+                "for key in 'ABCDFG':\n"
+                "    v = supervisor.get_setting(key, 'none')\n"
+                "    print(key, type(v).__name__, v)\n"
+                "try:\n    supervisor.get_setting('E')\nexcept ValueError as e:\n    print('E', e)\n")
+        board = self.board(files={"code.py": code, "settings.toml": settings})
+        board.expect(r"A bool True\r\nB int 7\r\nC float 7\.5\r\nD str 7\r\nF int 16\r\nG str none\r\n"
+                     r"E Invalid value\r\n")
+
     def test_brightness_zero_keeps_the_led_dark(self):
         code = "import supervisor\nsupervisor.runtime.rgb_status_brightness = 0\n"
         board = self.board(files={"code.py": code + "try:\n    supervisor.runtime.rgb_status_brightness = 256\n"
