@@ -30,11 +30,14 @@ void boot(void) {
     serial_write("\x1b[2K\x1b[0G");
     supervisor_status_bar_init();
     // A reason waiting in the saved word means the last run failed: a drive that does not
-    // mount now is then left as it is, for the user to rescue, rather than formatted.
-    bool create_allowed =
-        get_safe_mode() == SAFE_MODE_NONE && safe_mode_from_saved_word(port_get_saved_word()) == SAFE_MODE_NONE;
-    if (!filesystem_init(create_allowed, false)) {
+    // mount now is left as it is for this boot, for the user to rescue, rather than formatted.
+    // The reason is then used up, so the next reset may create the drive.
+    bool after_failure = safe_mode_from_saved_word(port_get_saved_word()) != SAFE_MODE_NONE;
+    if (!filesystem_init(get_safe_mode() == SAFE_MODE_NONE && !after_failure, false)) {
         set_safe_mode(SAFE_MODE_NO_LODESTONE);
+        if (after_failure) {
+            port_set_saved_word(port_get_saved_word() & SAFE_MODE_SAVED_WORD_MASK);
+        }
     }
     if (get_safe_mode() == SAFE_MODE_NONE) {
         set_safe_mode(wait_for_safe_mode_reset());

@@ -104,6 +104,22 @@ class RunCycleTest(unittest.TestCase):
         board.ok("reset")
         board.wait_event(lambda e: e["event"] == "safe_mode" and e["reason"] == SAFE_MODE_USER)
 
+    def test_after_a_failure_a_broken_drive_is_kept_for_one_boot(self):
+        image = harness.fresh_drive()
+        with open(image, "r+b") as f:
+            f.write(bytes(512))  # no file system any more
+        with open(image, "rb") as f:
+            before = f.read()
+        hard_fault = "0x%08x" % (0x5a0000a5 | 4 << 8)
+        board = self.board("--saved-word", hard_fault, image=image)
+        board.expect(r"The drive could be neither mounted nor created\.")
+        self.assertEqual([e["reason"] for e in board.events("safe_mode")], [8])
+        board.ok("clock settle")
+        with open(image, "rb") as f:
+            self.assertEqual(f.read(), before)
+        board.ok("reset")  # the next boot may create the drive again
+        board.expect(r"Hello World!\r\n")
+
     def test_no_window_after_watchdog_or_with_zero_delay(self):
         for options, files in ((("--reset-cause", "watchdog"), None),
                                ((), {"settings.toml": "LODESTONE_SAFE_MODE_DELAY = 0\n"})):
