@@ -23,7 +23,8 @@ class Board:
     def __init__(self, *options, clock="manual", control="socket"):
         self.dir = tempfile.TemporaryDirectory()
         self.events_path = os.path.join(self.dir.name, "events.jsonl")
-        args = [PROGRAM, "--clock", clock, "--events", self.events_path, "--max-seconds", "120", *options]
+        args = [PROGRAM, "--clock", clock, "--events", self.events_path, "--max-seconds", "120",
+                "--flash", os.path.join(self.dir.name, "drive.img"), *options]
         pass_fds = ()
         if control == "fd":
             ours, theirs = socket.socketpair()
@@ -33,7 +34,8 @@ class Board:
         else:
             path = os.path.join(self.dir.name, "control.sock")
             args += ["--control", "unix:" + path]
-        self.process = subprocess.Popen(args, pass_fds=pass_fds, stdout=subprocess.DEVNULL,
+        # The console's input stays open: a board whose input has ended switches itself off.
+        self.process = subprocess.Popen(args, pass_fds=pass_fds, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE)
         if control == "fd":
             theirs.close()
@@ -92,6 +94,7 @@ class Board:
                 pass
             self.process.wait(60)
         self.sock.close()
+        self.process.stdin.close()
         self.process.stderr.close()
         self.dir.cleanup()
 
@@ -103,45 +106,46 @@ class HostProgramTest(unittest.TestCase):
         return board
 
     def test_boot_then_exact_wait_pattern_on_the_manual_clock(self):
-        board = self.board("--saved-word", "0x1000")
-        board.wait_for(lambda e: e["event"] == "led")
-        self.assertEqual(board.ok("clock advance 5450"), "settled t=5450.0")
+        # After a watchdog reset there is no safe-mode window: the first LED change is the wait's.
+        options = ("--saved-word", "0x1000", "--reset-cause", "watchdog")
+        board = self.board(*options)
+        self.assertEqual(board.ok("clock advance 6500"), "settled t=6500.0")
         events = board.events()
         boot = events[0]
         self.assertEqual((boot["event"], boot["boot"], boot["cause"], boot["saved_word"]),
-                         ("boot", 1, "power", "0x00001000"))
+                         ("boot", 1, "watchdog", "0x00001000"))
         run = next(e for e in events if e["event"] == "run")
         self.assertEqual(run["file"], "code.py")
-        leds = [(e["t"], e["on"]) for e in events if e["event"] == "led"]
+        end = next(e for e in events if e["event"] == "result")["t"]
+        leds = [(e["t"] - end, e["on"]) for e in events if e["event"] == "led"]
         # One 100 ms flash, then dark until the 5.4 s cycle starts again.
         self.assertEqual([on for _, on in leds], [True, False, True])
-        self.assertEqual(leds[0][0], 0.0)
+        self.assertTrue(0 <= leds[0][0] <= 1, leds)
         self.assertTrue(95 <= leds[1][0] <= 105, leds)
         self.assertTrue(5395 <= leds[2][0] <= 5410, leds)
         # The manual clock is exact: another board shows the same times to the tick.
-        twin = self.board("--saved-word", "0x1000")
-        twin.wait_for(lambda e: e["event"] == "led")
-        twin.ok("clock advance 5450")
-        self.assertEqual([(e["t"], e["on"]) for e in twin.events() if e["event"] == "led"], leds)
+        twin = self.board(*options)
+        twin.ok("clock advance 6500")
+        self.assertEqual([(e["t"], e["on"]) for e in twin.events() if e["event"] == "led"],
+                         [(e["t"], e["on"]) for e in events if e["event"] == "led"])
 
     def test_warm_reset_keeps_the_saved_word_and_a_power_cycle_does_not(self):
         board = self.board("--saved-word", "0x1000")
-        board.wait_for(lambda e: e["event"] == "saved_word")
-        board.ok("clock advance 250")
+        board.ok("clock advance 1500")  # past the safe-mode window, which puts the word back
+        self.assertEqual(board.ok("saved-word"), "0x00001000")
         board.ok("reset")
         second = board.wait_for(lambda e: e["event"] == "boot" and e["boot"] == 2)[0]
-        self.assertEqual((second["cause"], second["saved_word"]), ("pin", "0x00001001"))
-        self.assertGreaterEqual(second["t"], 25.0)  # board time runs on across the reset
-        board.wait_for(lambda e: e["event"] == "saved_word" and e["value"] == "0x00001001")
+        self.assertEqual((second["cause"], second["saved_word"]), ("pin", "0x00001000"))
+        self.assertGreaterEqual(second["t"], 1500.0)  # board time runs on across the reset
         self.assertEqual(board.ok("ping"), "pong")  # the connection survived the reset
-        self.assertEqual(board.ok("saved-word"), "0x00001002")
+        board.ok("saved-word set 0x1001")
         board.ok("reset watchdog")
         third = board.wait_for(lambda e: e["event"] == "boot" and e["boot"] == 3)[0]
-        self.assertEqual((third["cause"], third["saved_word"]), ("watchdog", "0x00001002"))
+        self.assertEqual((third["cause"], third["saved_word"]), ("watchdog", "0x00001001"))
         board.ok("power-cycle")
         fourth = board.wait_for(lambda e: e["event"] == "boot" and e["boot"] == 4)[0]
         self.assertEqual(fourth["cause"], "power")
-        self.assertNotEqual(fourth["saved_word"], "0x00001003")
+        self.assertNotEqual(fourth["saved_word"], "0x00001001")
         kinds = [e["kind"] for e in board.events() if e["event"] == "reset"]
         self.assertEqual(kinds, ["pin", "watchdog", "power"])
 
