@@ -66,9 +66,12 @@ DRESULT disk_ioctl(void *drv, BYTE cmd, void *buff) {
     }
     fs_user_mount_t *vfs = volume_of(drv);
     switch (cmd) {
-        case CTRL_SYNC:
-            kt_vfs_blockdev_ioctl(&vfs->blockdev, KT_BLOCKDEV_IOCTL_SYNC, 0);
-            return RES_OK;
+        case CTRL_SYNC: {
+            // A device that answers a number other than 0 could not write back what it holds:
+            // the close or sync that asked must not report success.
+            kt_obj_t ret = kt_vfs_blockdev_ioctl(&vfs->blockdev, KT_BLOCKDEV_IOCTL_SYNC, 0);
+            return kt_obj_is_small_int(ret) && kt_obj_small_int_value(ret) != 0 ? RES_ERROR : RES_OK;
+        }
         case GET_SECTOR_COUNT: {
             kt_int_t count = ioctl_number(vfs, KT_BLOCKDEV_IOCTL_BLOCK_COUNT, -1);
             if (count < 0) {

@@ -1,5 +1,6 @@
 // The drive's storage: 512-byte blocks over the board's flash area, with a RAM write cache that
-// gathers the writes of one erase page so that the page is erased once per flush.
+// gathers the writes of one erase page so that the page is rewritten once per flush, through a
+// journalled copy that a power cut cannot leave half done.
 //
 // Two clients share it under one mutex (recursive for its owner): the main thread through the
 // file system, and the USB stack's thread through the mass-storage glue.
@@ -16,8 +17,14 @@
 // Opens the flash area and sets up the cache state; only the first call does anything.
 void supervisor_flash_init(void);
 uint32_t supervisor_flash_get_block_size(void);
-// Blocks of the drive (the scratch page and what follows it are not counted); 0 without flash.
+// Blocks of the drive (the journal and scratch pages at the end of the area are not counted);
+// 0 without flash.
 uint32_t supervisor_flash_get_block_count(void);
+// Whether the drive refuses writes because its volume was made for the earlier layout without
+// the journal pages (it claims their blocks); it stays readable as it was.
+bool supervisor_flash_is_read_only(void);
+// Before a new volume is made: a drive kept read-only for its earlier layout takes the current one.
+void supervisor_flash_prepare_format(void);
 // 0, or 1 after printing what failed.
 kt_uint_t supervisor_flash_read_blocks(uint8_t *dest, uint32_t block, uint32_t num_blocks);
 kt_uint_t supervisor_flash_write_blocks(const uint8_t *src, uint32_t block, uint32_t num_blocks);
@@ -33,9 +40,6 @@ void supervisor_flash_unlock(void);
 // Forgets everything the layer holds in RAM, as a reset does (the cache's buffers go back to
 // the port heap unwritten); the next supervisor_flash_init starts afresh. For tests.
 void port_internal_flash_forget(void);
-// Whether a page is between its erase and the end of its write-back (where a power cut loses
-// the whole page). For tests.
-bool port_internal_flash_in_page_cycle(void);
 
 // ---- The shared part (supervisor/shared/flash.cpp) ----
 

@@ -90,6 +90,7 @@ struct FATFS {
     BYTE n_fats;
     BYTE wflag;       // the window holds changes not yet written
     BYTE fsi_flag;    // bit 0: FSInfo must be written; bit 7: no usable FSInfo
+    BYTE win_err;     // the result of the window's last failed move
     WORD id;          // changes at every mount, so stale FIL/DIR records are refused
     WORD n_rootdir;   // entries of the fixed FAT12/16 root directory
     WORD csize;       // sectors per cluster

@@ -133,7 +133,7 @@ FRESULT dir_sdi(DIR *dp, DWORD ofs) {
     DWORD bpc = DWORD(fs->csize) * FF_SS;
     for (; ofs >= bpc; ofs -= bpc) {
         clst = get_fat(fs, clst);
-        if (clst == kDiskError) return FR_DISK_ERR;
+        if (clst == kDiskError) return access_failure(fs);
         if (!valid_cluster(fs, clst)) return FR_INT_ERR;
     }
     dp->clust = clst;
@@ -157,7 +157,7 @@ FRESULT dir_next(DIR *dp, bool stretch) {
             }
         } else if ((ofs / FF_SS) % fs->csize == 0) {
             DWORD clst = get_fat(fs, dp->clust);
-            if (clst == kDiskError) return FR_DISK_ERR;
+            if (clst == kDiskError) return access_failure(fs);
             if (clst < 2) return FR_INT_ERR;
             if (clst >= fs->n_fatent) {
                 if (!stretch) {
@@ -169,7 +169,7 @@ FRESULT dir_next(DIR *dp, bool stretch) {
                 clst = create_chain(fs, 0);
                 if (clst == 0) return FR_DENIED;
                 if (clst == 1) return FR_INT_ERR;
-                if (clst == kDiskError) return FR_DISK_ERR;
+                if (clst == kDiskError) return access_failure(fs);
                 FRESULT res = clear_cluster(fs, clst);
                 if (res == FR_OK) res = put_fat(fs, dp->clust, clst);
                 if (res != FR_OK) return res;

@@ -65,7 +65,7 @@ FRESULT next_cluster(FIL *fp, bool grow, DWORD *out) {
     } else {
         clst = fp->fptr == 0 ? 0 : get_fat(fs, fp->clust);
     }
-    if (clst == kDiskError) return FR_DISK_ERR;
+    if (clst == kDiskError) return access_failure(fs);
     if (clst == 0 && grow) {
         *out = 0;
         return FR_OK;
@@ -158,7 +158,7 @@ FRESULT seek_within(FIL *fp, FSIZE_t ofs) {
     if (!valid_cluster(fs, clst)) return FR_INT_ERR;
     for (; idx < target; idx++) {
         clst = get_fat(fs, clst);
-        if (clst == kDiskError) return FR_DISK_ERR;
+        if (clst == kDiskError) return access_failure(fs);
         if (!valid_cluster(fs, clst)) return FR_INT_ERR;
     }
     fp->clust = clst;
@@ -178,7 +178,7 @@ FRESULT create_linkmap(FIL *fp) {
             do {
                 if (++steps > fs->n_fatent) return FR_INT_ERR;  // a looping chain
                 next = get_fat(fs, cl);
-                if (next == kDiskError) return FR_DISK_ERR;
+                if (next == kDiskError) return access_failure(fs);
                 if (next < 2) return FR_INT_ERR;
                 ncl++;
             } while (next == cl + 1 && (cl = next, true));
@@ -376,7 +376,7 @@ FRESULT f_truncate(FIL *fp) {
         fp->obj.sclust = 0;
     } else {
         DWORD next = get_fat(fs, fp->clust);
-        if (next == kDiskError) res = FR_DISK_ERR;
+        if (next == kDiskError) res = access_failure(fs);
         else if (next < 2) res = FR_INT_ERR;
         else if (next < fs->n_fatent) res = remove_chain(fs, next, fp->clust);
     }

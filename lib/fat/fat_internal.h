@@ -55,6 +55,9 @@ FRESULT validate(const FFOBJID *obj);
 // The metadata window.
 FRESULT sync_window(FATFS *fs);
 FRESULT move_window(FATFS *fs, LBA_t sect);
+// What made the last FAT access fail (get_fat or create_chain gave kDiskError): a device that
+// refused the window's write as write protected says so, any other failure is a disk error.
+FRESULT access_failure(const FATFS *fs);
 FRESULT sync_fs(FATFS *fs);
 
 // Clusters and chains.

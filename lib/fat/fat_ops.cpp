@@ -150,7 +150,7 @@ FRESULT f_mkdir(FATFS *fs, const TCHAR *path) {
     DWORD dcl = create_chain(fs, 0);
     if (dcl == 0) return FR_DENIED;
     if (dcl == 1) return FR_INT_ERR;
-    if (dcl == kDiskError) return FR_DISK_ERR;
+    if (dcl == kDiskError) return access_failure(fs);
     // The new directory is complete on disk before its parent names it.
     DWORD now = get_fattime();
     if ((res = clear_cluster(fs, dcl)) == FR_OK) {

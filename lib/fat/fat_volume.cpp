@@ -140,6 +140,10 @@ FRESULT disk_result(DRESULT r) {
     return r == RES_OK ? FR_OK : r == RES_WRPRT ? FR_WRITE_PROTECTED : r == RES_NOTRDY ? FR_NOT_READY : FR_DISK_ERR;
 }
 
+FRESULT access_failure(const FATFS *fs) {
+    return fs->win_err ? FRESULT(fs->win_err) : FR_DISK_ERR;
+}
+
 FRESULT check_mounted(FATFS *fs) {
     return fs && fs->fs_type ? FR_OK : FR_NOT_ENABLED;
 }
@@ -176,9 +180,13 @@ FRESULT sync_window(FATFS *fs) {
 FRESULT move_window(FATFS *fs, LBA_t sect) {
     if (sect == fs->winsect) return FR_OK;
     FRESULT res = sync_window(fs);
-    if (res != FR_OK) return res;
+    if (res != FR_OK) {
+        fs->win_err = BYTE(res);
+        return res;
+    }
     if (disk_read(fs->drv, fs->win, sect, 1) != RES_OK) {
         fs->winsect = kNoSector;
+        fs->win_err = BYTE(FR_DISK_ERR);
         return FR_DISK_ERR;
     }
     fs->winsect = sect;
@@ -304,7 +312,7 @@ FRESULT remove_chain(FATFS *fs, DWORD clst, DWORD pclst) {
         DWORD next = get_fat(fs, clst);
         if (next == 0) break;
         if (next == 1) return FR_INT_ERR;
-        if (next == kDiskError) return FR_DISK_ERR;
+        if (next == kDiskError) return access_failure(fs);
         if ((res = put_fat(fs, clst, 0)) != FR_OK) return res;
         if (fs->free_clst < fs->n_fatent - 2) fs->free_clst++;
         fs->fsi_flag |= 1;
@@ -376,7 +384,7 @@ FRESULT f_getfree(FATFS *fs, DWORD *nclst) {
         DWORD n = 0;
         for (DWORD c = 2; c < fs->n_fatent; c++) {
             DWORD v = get_fat(fs, c);
-            if (v == kDiskError) return FR_DISK_ERR;
+            if (v == kDiskError) return access_failure(fs);
             if (v == 0) n++;
         }
         fs->free_clst = n;

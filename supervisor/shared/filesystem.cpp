@@ -42,6 +42,7 @@ void make_file(FATFS *fs, const char *path, const char *content) {
 bool make_default_files(FATFS *fs) {
     uint8_t work[FF_SS];
     MKFS_PARM opt = {FM_ANY, 0, 0, 0, 0};
+    supervisor_flash_prepare_format();
     if (f_mkfs(fs, &opt, work, sizeof work) != FR_OK) {
         return false;
     }

@@ -55,6 +55,9 @@ int drive_write(kt_obj_t, const uint8_t *buf, uint32_t block, uint32_t num_block
         // The partition table is made up: a write of it alone is taken and forgotten.
         return num_blocks <= 1 ? 0 : -KT_VFS_EIO;
     }
+    if (supervisor_flash_is_read_only()) {
+        return -KT_VFS_EROFS;
+    }
     supervisor_flash_lock();
     if (!dirty) {
         dirty = true;
@@ -73,7 +76,9 @@ bool drive_ioctl(kt_obj_t, uint32_t cmd, uint32_t arg, kt_int_t *out) {
             return true;
         case KT_BLOCKDEV_IOCTL_DEINIT:
         case KT_BLOCKDEV_IOCTL_SYNC:
+            // Still dirty afterwards: the write-back failed and the data is only in RAM.
             supervisor_flash_flush();
+            *out = supervisor_flash_is_dirty() ? -KT_VFS_EIO : 0;
             return true;
         case KT_BLOCKDEV_IOCTL_BLOCK_COUNT:
             *out = (kt_int_t)supervisor_flash_get_block_count() + 1;

@@ -25,7 +25,7 @@ struct Fresh : ::testing::Test {
         }
         return out;
     }
-    Volume v{MemDisk(16312)};
+    Volume v{MemDisk(kDriveSectors)};
 };
 
 struct ShortNameCase {

@@ -16,7 +16,7 @@ struct Vol : ::testing::Test {
         ASSERT_EQ(format(&v->disk, fmt, 0, au, 0, n_root), FR_OK);
         ASSERT_EQ(v->mount(), FR_OK);
     }
-    void SetUp() override { make(16312); }
+    void SetUp() override { make(kDriveSectors); }
     void expect_fsck_clean() {
         TempDir tmp;
         std::string img = tmp.path("v.img"), report;
@@ -131,7 +131,7 @@ TEST_F(Vol, ListingSkipsDotsAndLabelAndFindMatches) {
 
 TEST_F(Vol, DirectoriesGrowAcrossClustersAndReuseFreedEntries) {
     for (BYTE fmt : {BYTE(FM_FAT | FM_SFD), BYTE(FM_FAT32 | FM_SFD)}) {
-        make((fmt & FM_FAT32) ? 70000 : 16312, fmt);
+        make((fmt & FM_FAT32) ? 70000 : kDriveSectors, fmt);
         for (const char *dir : {"/sub", "/"}) {
             if (fmt != FM_FAT32 && !strcmp(dir, "/")) continue;  // a fixed root cannot grow
             std::string base = strcmp(dir, "/") ? std::string(dir) + "/" : "/";
@@ -301,9 +301,42 @@ TEST_F(Vol, WriteProtectionIsCheckedOnEveryChange) {
     EXPECT_EQ(f_rename(fs(), "f", "h"), FR_OK);
 }
 
+// A device that refuses writes only when they come (its status said writable) is reported as
+// write protected wherever the refusal meets the library, in the FAT's own sectors too.
+TEST_F(Vol, AWriteRefusedLateIsWriteProtectedNotADiskError) {
+    struct Case {
+        const char *name;
+        FRESULT (*change)(FATFS *fs);
+    };
+    const Case cases[] = {
+        {"unlink a file whose chain crosses FAT sectors", [](FATFS *fs) { return f_unlink(fs, "big"); }},
+        {"truncate it", [](FATFS *fs) {
+             FIL f;
+             FRESULT res = f_open(fs, &f, "big", FA_WRITE);
+             if (res == FR_OK) res = f_lseek(&f, 512);
+             if (res == FR_OK) res = f_truncate(&f);
+             f_close(&f);
+             return res;
+         }},
+        {"grow it", [](FATFS *fs) {
+             return write_file(fs, "big", pattern_bytes(600 * 512, 2), FA_WRITE | FA_OPEN_APPEND);
+         }},
+        {"make a directory", [](FATFS *fs) { return f_mkdir(fs, "dir"); }},
+        {"make a file", [](FATFS *fs) { return write_file(fs, "new", "data"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        make(kDriveSectors, FM_FAT | FM_SFD, 0, 512); // one sector a cluster: 256 clusters a FAT sector
+        ASSERT_EQ(write_file(fs(), "big", pattern_bytes(300 * 512, 1)), FR_OK);
+        v->disk.refuses_writes = true;
+        EXPECT_EQ(c.change(fs()), FR_WRITE_PROTECTED);
+        v->disk.refuses_writes = false;
+    }
+}
+
 TEST_F(Vol, LabelLivesInTheRootAndTheBootSector) {
     for (BYTE fmt : {BYTE(FM_FAT | FM_SFD), BYTE(FM_FAT32 | FM_SFD)}) {
-        make((fmt & FM_FAT32) ? 70000 : 16312, fmt);
+        make((fmt & FM_FAT32) ? 70000 : kDriveSectors, fmt);
         ASSERT_EQ(write_file(fs(), "file", ""), FR_OK);
         ASSERT_EQ(f_setlabel(fs(), "Lodestone"), FR_OK);
         char label[34];

@@ -222,7 +222,7 @@ TEST_P(PowerLoss, ClosedFilesSurviveAndFsckFindsOnlyInterruptedWork) {
 
 INSTANTIATE_TEST_SUITE_P(Volumes, PowerLoss,
                          ::testing::Values(PowerCase{"fat12_two_fats", 4000, FM_FAT | FM_SFD, 2, 1024},
-                                           PowerCase{"drive_default", 16312, FM_FAT | FM_SFD, 0, 0},
+                                           PowerCase{"drive_default", kDriveSectors, FM_FAT | FM_SFD, 0, 0},
                                            PowerCase{"fat32", 70000, FM_FAT32 | FM_SFD, 2, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -1,5 +1,5 @@
-// Helpers shared by the FAT library's tests: shell commands, temporary images, whole-file
-// access and a recursive listing through the library.
+// Helpers of the FAT library's tests: temporary directories, a recursive listing through the
+// library and in-memory volumes (the shared tool and file helpers come from fat_tools_util.h).
 #pragma once
 
 #include <map>
@@ -7,16 +7,15 @@
 #include <vector>
 
 #include "lib/fat/fat.h"
+#include "tests/fat/fat_tools_util.h"
 #include "tests/fat/test_disk.h"
 
 namespace fattest {
 
-struct CommandResult {
-    int rc;
-    std::string out;  // stdout and stderr together
-};
-CommandResult run(const std::string &cmd);
-std::string quote(const std::string &s);
+using namespace fattools;
+
+// The board's drive: the flash area less its journal and scratch pages.
+constexpr size_t kDriveSectors = 16296;
 
 // A directory under /tmp removed with everything in it when the object goes.
 class TempDir {
@@ -29,17 +28,9 @@ private:
     std::string dir_;
 };
 
-// fsck.fat -n passes: exit 0 and nothing beyond the version line and the summary line.
-bool fsck_clean(const std::string &image, std::string *report);
-
-FRESULT write_file(FATFS *fs, const std::string &path, const std::string &data, BYTE mode = FA_WRITE | FA_CREATE_ALWAYS);
-FRESULT read_file(FATFS *fs, const std::string &path, std::string *data);
-
 // Every object under `dir`, by absolute path; directories map to "/" and end in "/".
 using Tree = std::map<std::string, std::string>;
 FRESULT list_tree(FATFS *fs, const std::string &dir, Tree *out);
-
-std::string pattern_bytes(size_t n, unsigned seed);
 
 // A mounted volume over an in-memory disk.
 struct Volume {

@@ -407,7 +407,7 @@ TEST_P(OwnVolume, RandomChangesPassFsckAndMatchMtools) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mkfs, OwnVolume,
-                         ::testing::Values(OwnCase{"drive_default", 16312, FM_FAT | FM_SFD, 0, 0},
+                         ::testing::Values(OwnCase{"drive_default", kDriveSectors, FM_FAT | FM_SFD, 0, 0},
                                            OwnCase{"fat12_two_fats", 2048, FM_FAT | FM_SFD, 2, 2048},
                                            OwnCase{"fat16_small_clusters", 20000, FM_FAT, 2, 512},
                                            OwnCase{"fat32", 70000, FM_FAT32 | FM_SFD, 2, 0}),

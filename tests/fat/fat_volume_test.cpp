@@ -105,7 +105,7 @@ MemDisk partitioned(uint32_t sectors) {
 }
 
 TEST(Partitions, FormatAndMountInsidePartitionOne) {
-    Volume v(partitioned(16313), 1);
+    Volume v(partitioned(kDriveSectors + 1), 1);
     std::vector<uint8_t> mbr(v.disk.data.begin(), v.disk.data.begin() + 512);
     EXPECT_EQ(v.mount(), FR_NO_FILESYSTEM);
     v.disk.allowed_first = 1;  // sector 0 is the device's, never ours
@@ -139,7 +139,7 @@ TEST(Partitions, FormatAndMountInsidePartitionOne) {
 
 TEST(Mkfs, TypeChoiceAndTheFat32Retry) {
     {
-        Volume v{MemDisk(16312)};
+        Volume v{MemDisk(kDriveSectors)};
         EXPECT_EQ(format(&v.disk, FM_FAT32 | FM_SFD), FR_MKFS_ABORTED) << "too small for FAT32";
         ASSERT_EQ(format(&v.disk, FM_ANY | FM_SFD), FR_OK);
         ASSERT_EQ(v.mount(), FR_OK);
@@ -167,7 +167,8 @@ TEST(Mkfs, TypeChoiceAndTheFat32Retry) {
 // mounts as the type fsck.fat reads in it, takes a file, and checks clean.
 TEST(Mkfs, EverySizeGivesAVolumeFsckAccepts) {
     TempDir tmp;
-    const size_t sizes[] = {128, 300, 2880, 4200, 8200, 8300, 8400, 9000, 16312, 32680, 65535, 65536, 70000, 140000};
+    const size_t sizes[] = {128, 300, 2880, 4200, 8200, 8300, 8400, 9000,
+                            kDriveSectors, 32680, 65535, 65536, 70000, 140000};
     for (size_t sectors : sizes) {
         for (BYTE fmt : {BYTE(FM_ANY | FM_SFD), BYTE(FM_FAT32 | FM_SFD)}) {
             for (BYTE n_fat : {1, 2}) {
@@ -235,7 +236,7 @@ TEST(Fat32, FsinfoAndReservedBitsAreKept) {
 // The USB host writes blocks behind the library's back; after invalidation the library sees
 // them, including a changed free count.
 TEST(CacheInvalidate, MakesHostWritesVisible) {
-    Volume v{MemDisk(16312)};
+    Volume v{MemDisk(kDriveSectors)};
     ASSERT_EQ(format(&v.disk, FM_FAT | FM_SFD), FR_OK);
     ASSERT_EQ(v.mount(), FR_OK);
     ASSERT_EQ(write_file(&v.fs, "mine.txt", "mine"), FR_OK);

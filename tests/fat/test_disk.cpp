@@ -6,7 +6,7 @@
 #include <iterator>
 
 DRESULT TestDisk::write(const BYTE *buf, LBA_t sector, UINT count) {
-    if (write_protected) return RES_WRPRT;
+    if (write_protected || refuses_writes) return RES_WRPRT;
     for (UINT i = 0; i < count; i++) {
         LBA_t s = sector + i;
         if (s < allowed_first || s >= allowed_end) stray_write = true;

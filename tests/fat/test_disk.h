@@ -19,6 +19,7 @@ public:
     DRESULT write(const BYTE *buf, LBA_t sector, UINT count);
 
     bool write_protected = false;
+    bool refuses_writes = false; // writes fail as write protected, though the status says writable
     long writes = 0;             // sectors written so far
     long write_budget = -1;      // sectors still accepted; -1 for no limit
     LBA_t allowed_first = 0, allowed_end = 0xFFFFFFFF;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ports/zephyr/sim/flash_map.h"
 #include "supervisor/flash.h"
 #include "supervisor/shared/filesystem.h"
 #include "tests/storage/storage_test_util.h"
@@ -13,6 +14,8 @@
 using namespace storagetest;
 
 namespace {
+
+constexpr uint32_t blocks_per_page_of_area = LODESTONE_FLASH_PAGE_SIZE / FILESYSTEM_BLOCK_SIZE;
 
 class DriveTools : public DriveTest {
 protected:
@@ -90,7 +93,9 @@ TEST_F(DriveTools, FilesWrittenByTheBoardAreReadByMtools) {
     for (size_t off = 0; off < one.size(); off += 5000) {
         UINT n;
         ASSERT_EQ(f_write(&a, one.data() + off, (UINT)std::min<size_t>(5000, one.size() - off), &n), FR_OK);
-        if (off < two.size()) ASSERT_EQ(f_write(&b, two.data() + off, (UINT)std::min<size_t>(5000, two.size() - off), &n), FR_OK);
+        if (off < two.size()) {
+            ASSERT_EQ(f_write(&b, two.data() + off, (UINT)std::min<size_t>(5000, two.size() - off), &n), FR_OK);
+        }
     }
     ASSERT_EQ(f_close(&a), FR_OK);
     ASSERT_EQ(f_close(&b), FR_OK);
@@ -100,6 +105,41 @@ TEST_F(DriveTools, FilesWrittenByTheBoardAreReadByMtools) {
     EXPECT_TRUE(mtype("second.txt") == two);
     std::string report;
     EXPECT_TRUE(fsck_clean(image(), &report)) << report;
+}
+
+// A volume made for the earlier layout (the area up to the scratch page, without the journal
+// pages) is neither formatted over nor written: it is mounted read-only as it was, and a forced
+// format gives a drive of the current layout.
+TEST_F(DriveTools, ADriveOfTheEarlierLayoutIsKeptReadOnlyUntilErased) {
+    const uint32_t earlier_blocks = LODESTONE_FLASH_AREA_SIZE / FILESYSTEM_BLOCK_SIZE - blocks_per_page_of_area;
+    std::string img = quote(image());
+    ASSERT_EQ(run("mkfs.fat -g 1/8 -C -n OLD " + img + " " + std::to_string(earlier_blocks / 2)).rc, 0);
+    host_file("notes.txt", "kept\n");
+    ASSERT_EQ(run("mcopy -i " + img + " " + quote(path("notes.txt")) + " ::notes.txt").rc, 0);
+    const std::string volume_md5 =
+        "head -c " + std::to_string(earlier_blocks * FILESYSTEM_BLOCK_SIZE) + " " + img + " | md5sum";
+    std::string before = run(volume_md5).out;
+
+    ASSERT_TRUE(filesystem_init(true, false));
+    EXPECT_TRUE(supervisor_flash_is_read_only());
+    EXPECT_EQ(supervisor_flash_get_block_count(), earlier_blocks);
+    std::string got;
+    EXPECT_EQ(read_file(fs(), "/notes.txt", &got), FR_OK);
+    EXPECT_EQ(got, "kept\n");
+    EXPECT_EQ(write_file(fs(), "/new.txt", "x"), FR_WRITE_PROTECTED);
+    EXPECT_EQ(f_mkdir(fs(), "/dir"), FR_WRITE_PROTECTED);
+    power_off();
+    EXPECT_EQ(run(volume_md5).out, before) << "not a byte written";
+
+    ASSERT_TRUE(filesystem_init(false, true)); // what storage.erase_filesystem() does
+    EXPECT_FALSE(supervisor_flash_is_read_only());
+    EXPECT_EQ(supervisor_flash_get_block_count(), earlier_blocks - 2 * blocks_per_page_of_area);
+    EXPECT_EQ(write_file(fs(), "/new.txt", "x"), FR_OK);
+    power_off();
+    std::string report;
+    EXPECT_TRUE(fsck_clean(image(), &report)) << report;
+    ASSERT_TRUE(filesystem_init(false, false));
+    EXPECT_FALSE(supervisor_flash_is_read_only());
 }
 
 } // namespace

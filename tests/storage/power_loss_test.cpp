@@ -1,10 +1,8 @@
 // Power loss at random points of the flash layer's work while files are written, then a new
 // boot: the drive mounts, fsck.fat finds nothing an interrupted change does not explain, and
-// every file whose close returned holds its data.
-//
-// The guarantee has one hole, which the test measures rather than hides: a cut between a
-// page's erase and the end of its write-back loses the whole page (its other blocks are
-// nowhere else on the flash). Cuts there are counted and must still leave a board that boots.
+// every file whose close returned holds its data. Cuts fall anywhere (page rewrites included)
+// and tear the operation they meet in each way the simulation knows, with the RAM cache and
+// with only the scratch page.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +16,7 @@
 #include <sstream>
 
 #include "ports/zephyr/sim/flash_sim.h"
+#include "ports/zephyr/supervisor/port_heap.h"
 #include "supervisor/flash.h"
 #include "supervisor/shared/filesystem.h"
 #include "tests/storage/storage_test_util.h"
@@ -102,9 +101,18 @@ struct Script {
 
 constexpr int steps = 30;
 
-// For each flash write of a dry run: whether it fell inside a page cycle.
-std::vector<bool> *write_log = nullptr;
-void log_write() { write_log->push_back(port_internal_flash_in_page_cycle()); }
+// What one operation of a dry run was: which part of the flash it went to.
+enum class Target { drive_page_erase, drive_program, journal, scratch };
+std::vector<Target> *write_log = nullptr;
+
+void log_write(flash_sim_op_t op, uint32_t offset, uint32_t) {
+    const uint32_t journal = LODESTONE_FLASH_AREA_SIZE - 3 * LODESTONE_FLASH_PAGE_SIZE;
+    const uint32_t scratch = LODESTONE_FLASH_AREA_SIZE - LODESTONE_FLASH_PAGE_SIZE;
+    write_log->push_back(offset >= scratch ? Target::scratch
+                         : offset >= journal ? Target::journal
+                         : op == FLASH_SIM_ERASE ? Target::drive_page_erase
+                                                 : Target::drive_program);
+}
 
 struct Outcome {
     bool mounted;
@@ -129,65 +137,81 @@ Outcome check_after_cut(const Files &files, const std::string &touched, const st
 
 class PowerLoss : public DriveTest {
 protected:
-    void fresh_drive() {
+    // A new drive; without the RAM cache the scratch page gathers every page rewrite.
+    void fresh_drive(bool ram_cache) {
         reboot();
         std::filesystem::remove(image());
         flash_sim_close();
         ASSERT_TRUE(filesystem_init(true, false));
+        if (!ram_cache) {
+            filesystem_flush();
+            while (port_malloc(16, false) != nullptr) {
+            }
+        }
+        flash_sim_reset_stats();
+    }
+
+    // Runs the script to its end, or until a step fails (the power went).
+    void run_script(unsigned seed, Files *files, std::string *touched) {
+        Script s(seed);
+        *files = files_on_drive();
+        for (int i = 0; i < steps; i++) {
+            touched->clear();
+            if (s.step(&filesystem_lodestone()->fatfs, *files, touched) != FR_OK) return;
+        }
+        touched->clear();
     }
 };
 
-TEST_F(PowerLoss, ClosedFilesSurviveACutOutsideAPageCycle) {
-    std::mt19937 pick(7);
-    int inside_trials = 0, inside_survived = 0, inside_unmountable = 0;
-    for (int trial = 0; trial < 60; trial++) {
-        SCOPED_TRACE("trial " + std::to_string(trial));
-        unsigned seed = 500 + (unsigned)trial;
-        std::vector<bool> inside;
-        {
-            fresh_drive();
-            write_log = &inside;
-            flash_sim_set_write_observer(log_write);
-            Script s(seed);
-            Files files = files_on_drive();
-            std::string touched;
-            for (int i = 0; i < steps; i++) ASSERT_EQ(s.step(&filesystem_lodestone()->fatfs, files, &touched), FR_OK);
-            flash_sim_set_write_observer(nullptr);
-        }
-        // Even trials cut anywhere; odd ones only where no page cycle is open.
-        std::vector<uint32_t> points;
-        for (uint32_t i = 0; i < inside.size(); i++) {
-            if (trial % 2 == 0 || !inside[i]) points.push_back(i);
-        }
-        ASSERT_FALSE(points.empty());
-        uint32_t cut = points[pick() % points.size()];
-        fresh_drive();
-        flash_sim_cut_power_after(cut + 1);
-        Script s(seed);
-        Files files = files_on_drive();
-        std::string touched;
-        for (int i = 0; i < steps; i++) {
-            if (s.step(&filesystem_lodestone()->fatfs, files, &touched) != FR_OK) break;
-            touched.clear();
-        }
-        ASSERT_TRUE(flash_sim_power_is_cut()) << "the cut should fall inside the script";
+const flash_sim_tear_t tears[] = {FLASH_SIM_TEAR_HALF, FLASH_SIM_TEAR_NOTHING, FLASH_SIM_TEAR_ALL,
+                                  FLASH_SIM_TEAR_RANDOM};
 
-        reboot();
-        Outcome o = check_after_cut(files, touched, image());
-        if (inside[cut]) {
-            inside_trials++;
-            inside_survived += o.mounted && o.problems.empty();
-            inside_unmountable += !o.mounted;
-            // The page is lost; what is asked is a board that boots (onto a new drive if need be).
+TEST_F(PowerLoss, ClosedFilesSurviveACutAnywhere) {
+    std::map<Target, int> cuts;
+    for (bool ram_cache : {true, false}) {
+        for (int trial = 0; trial < 150; trial++) {
+            SCOPED_TRACE(std::string(ram_cache ? "RAM cache" : "scratch page") + ", trial " + std::to_string(trial));
+            unsigned seed = 500 + (unsigned)trial;
+            std::vector<Target> ops;
+            {
+                fresh_drive(ram_cache);
+                write_log = &ops;
+                flash_sim_set_write_observer(log_write);
+                Files files;
+                std::string touched;
+                run_script(seed, &files, &touched);
+                flash_sim_set_write_observer(nullptr);
+                ASSERT_EQ(flash_sim_stats().program_violations, 0u);
+            }
+            // Odd trials cut inside a page rewrite (from the page's erase to its end record),
+            // where the page's other blocks exist only in the scratch page.
+            std::vector<uint32_t> points;
+            bool rewriting = false;
+            for (uint32_t i = 0; i < ops.size(); i++) {
+                rewriting = rewriting || ops[i] == Target::drive_page_erase;
+                if (trial % 2 == 0 || rewriting) points.push_back(i);
+                rewriting = rewriting && ops[i] != Target::journal;
+            }
+            ASSERT_FALSE(points.empty());
+            uint32_t cut = points[std::mt19937(seed * 7 + ram_cache)() % points.size()];
+            cuts[ops[cut]]++;
+            fresh_drive(ram_cache);
+            flash_sim_set_tear(tears[trial % std::size(tears)], seed);
+            flash_sim_cut_power_after(cut + 1);
+            Files files;
+            std::string touched;
+            run_script(seed, &files, &touched);
+            ASSERT_TRUE(flash_sim_power_is_cut()) << "the cut should fall inside the script";
+
             reboot();
-            EXPECT_TRUE(filesystem_init(true, false));
-            continue;
+            Outcome o = check_after_cut(files, touched, image());
+            ASSERT_TRUE(o.mounted);
+            for (const std::string &p : o.problems) ADD_FAILURE() << p;
+            EXPECT_EQ(flash_sim_stats().program_violations, 0u);
         }
-        ASSERT_TRUE(o.mounted);
-        for (const std::string &p : o.problems) ADD_FAILURE() << p;
     }
-    printf("cuts inside a page cycle: %d, of which %d left every closed file intact and %d left no volume\n",
-           inside_trials, inside_survived, inside_unmountable);
+    printf("cuts on drive-page erases %d, other drive programs %d, journal %d, scratch page %d\n",
+           cuts[Target::drive_page_erase], cuts[Target::drive_program], cuts[Target::journal], cuts[Target::scratch]);
 }
 
 } // namespace

@@ -39,7 +39,9 @@ uint32_t fail_next[FLASH_SIM_OP_COUNT];
 uint32_t writes_until_cut = 0; // 0: no cut planned
 bool power_cut = false;
 bool strict = true;
-void (*write_observer)(void) = nullptr;
+flash_sim_tear_t tear = FLASH_SIM_TEAR_HALF;
+uint32_t tear_random = 1; // xorshift state
+flash_sim_write_observer_t write_observer = nullptr;
 flash_sim_stats_t stats;
 uint32_t page_erases[FLASH_SIM_PAGE_COUNT];
 
@@ -108,9 +110,13 @@ int begin_operation(flash_sim_op_t op) {
 }
 
 // Counts a program or erase towards a planned cut; true when this operation meets it.
-bool meets_power_cut() {
+bool meets_power_cut(flash_sim_op_t op, off_t off, size_t len) {
     if (write_observer != nullptr) {
-        write_observer();
+        // Unlocked, so that the observer may use the controls (plan a cut, fail what comes next).
+        flash_sim_write_observer_t observer = write_observer;
+        pthread_mutex_unlock(&lock);
+        observer(op, (uint32_t)off, (uint32_t)len);
+        pthread_mutex_lock(&lock);
     }
     if (writes_until_cut == 0) {
         return false;
@@ -130,19 +136,60 @@ void after_cut() {
     }
 }
 
+uint32_t next_random() {
+    tear_random ^= tear_random << 13;
+    tear_random ^= tear_random >> 17;
+    tear_random ^= tear_random << 5;
+    return tear_random;
+}
+
+// How much of an operation of `len` bytes happens: bytes before `done` fully, bytes before
+// `partial_end` in part, the rest not at all.
+struct reach_t {
+    size_t done;
+    size_t partial_end;
+};
+
+reach_t reach_of(size_t len, bool torn) {
+    if (!torn || tear == FLASH_SIM_TEAR_ALL) {
+        return {len, len};
+    }
+    switch (tear) {
+        case FLASH_SIM_TEAR_NOTHING:
+            return {0, 0};
+        case FLASH_SIM_TEAR_RANDOM: {
+            if (len == 0 || (next_random() & 1) != 0) {
+                return {0, len};
+            }
+            size_t stop = next_random() % len;
+            return {stop, stop + 1};
+        }
+        default:
+            return {len / 2, len / 2};
+    }
+}
+
+// The bits of byte i that the operation gets to change.
+uint8_t bits_reached(const reach_t &reach, size_t i) {
+    if (i < reach.done) {
+        return 0xFF;
+    }
+    return i < reach.partial_end ? (uint8_t)next_random() : 0x00;
+}
+
 int program(off_t off, const uint8_t *src, size_t len) {
-    bool torn = meets_power_cut();
-    size_t n = torn ? len / 2 : len;
+    bool torn = meets_power_cut(FLASH_SIM_PROGRAM, off, len);
+    reach_t reach = reach_of(len, torn);
     bool violation = false;
     uint8_t *dst = image + off;
-    for (size_t i = 0; i < n; i++) {
+    for (size_t i = 0; i < reach.partial_end; i++) {
         if (dst[i] != FLASH_SIM_ERASED && src[i] != FLASH_SIM_ERASED) {
             violation = true;
         }
-        dst[i] &= src[i];
+        dst[i] &= (uint8_t)(src[i] | ~bits_reached(reach, i));
     }
     stats.programs++;
-    stats.bytes_programmed += n;
+    stats.bytes_programmed += reach.partial_end;
     if (violation) {
         stats.program_violations++;
         if (flash_sim_host_violation != nullptr) {
@@ -156,9 +203,11 @@ int program(off_t off, const uint8_t *src, size_t len) {
 }
 
 int erase(off_t off, size_t len) {
-    bool torn = meets_power_cut();
-    size_t n = torn ? len / 2 : len;
-    memset(image + off, FLASH_SIM_ERASED, n);
+    bool torn = meets_power_cut(FLASH_SIM_ERASE, off, len);
+    reach_t reach = reach_of(len, torn);
+    for (size_t i = 0; i < reach.partial_end; i++) {
+        image[off + (off_t)i] |= bits_reached(reach, i);
+    }
     for (size_t page = (size_t)off / LODESTONE_FLASH_PAGE_SIZE; page * LODESTONE_FLASH_PAGE_SIZE < (size_t)off + len;
          page++) {
         page_erases[page]++;
@@ -281,9 +330,15 @@ void flash_sim_restore_power(void) {
     writes_until_cut = 0;
 }
 
-void flash_sim_set_write_observer(void (*observer)(void)) {
+void flash_sim_set_write_observer(flash_sim_write_observer_t observer) {
     guard g;
     write_observer = observer;
+}
+
+void flash_sim_set_tear(flash_sim_tear_t how, uint32_t seed) {
+    guard g;
+    tear = how;
+    tear_random = seed != 0 ? seed : 1;
 }
 
 void flash_sim_set_strict(bool on) {

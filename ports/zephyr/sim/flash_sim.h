@@ -5,8 +5,8 @@
 // the default) refused with -EIO after storing what the hardware would store: the AND.
 //
 // Fault injection for tests: failing the next operations of a kind, and a power cut after a
-// number of program and erase operations (the operation that meets the cut is torn: only its
-// first half happens; everything after fails until power is restored).
+// number of program and erase operations (the operation that meets the cut is torn, as the tear
+// setting says; everything after fails until power is restored).
 #pragma once
 
 #include <cstddef>
@@ -32,9 +32,22 @@ void flash_sim_cut_power_after(uint32_t writes);
 bool flash_sim_power_is_cut(void);
 void flash_sim_restore_power(void);
 
+// What a torn operation leaves. A half-done byte has only some of the bits changed that the
+// operation would change (a program clears some of its zero bits, an erase sets some bits).
+enum flash_sim_tear_t : uint8_t {
+    FLASH_SIM_TEAR_HALF = 0, // its first half done, the rest untouched (the default)
+    FLASH_SIM_TEAR_NOTHING,  // nothing of it done
+    FLASH_SIM_TEAR_ALL,      // all of it done; the power goes before it reports back
+    FLASH_SIM_TEAR_RANDOM,   // from the seed, cut by cut: a prefix done and the next byte half
+                             // done, or every byte half done (cells working in parallel)
+};
+void flash_sim_set_tear(flash_sim_tear_t tear, uint32_t seed);
+
 void flash_sim_set_strict(bool strict);
-// Told before every program and erase (tests that pick cut points by what the layer is doing).
-void flash_sim_set_write_observer(void (*observer)(void));
+// Told before every program and erase, with its area offset and length (tests that pick cut
+// points or failures by what the layer is doing); it may call the controls above.
+typedef void (*flash_sim_write_observer_t)(flash_sim_op_t op, uint32_t offset, uint32_t length);
+void flash_sim_set_write_observer(flash_sim_write_observer_t observer);
 
 // Hooks the host program defines (weakly referenced; tests leave them out), called from the
 // operation's thread: a program over unerased bytes at an area offset, and the power going.

@@ -1,13 +1,18 @@
 // The flash layer under the drive: blocks of 512 bytes in erase pages of the flash area. Writes
 // within one page are gathered in a RAM cache (one buffer per block of the page) and written
-// back with one erase; a write to an erased block of another page is programmed at once. When
-// the port heap cannot hold the cache, the scratch page (the area's last page) holds the
+// back in one page cycle; a write to an erased block of another page is programmed at once.
+// When the port heap cannot hold the cache, the scratch page (the area's last page) gathers the
 // page's new blocks instead.
+//
+// A page cycle puts the page's new content in the scratch page before the page is erased, and
+// the journal (the two pages before the scratch page) records it, so that a power cut at any
+// point leaves the old page or, once the journal names the copy, the new one.
 
 #include <cstring>
 
 #include "lib/rtos/kernel.h"
 #include "ports/zephyr/sim/flash_map.h"
+#include "ports/zephyr/supervisor/flash_journal.h"
 #include "ports/zephyr/supervisor/port_heap.h"
 #include "supervisor/flash.h"
 
@@ -28,20 +33,23 @@ uint8_t erase_value = 0xFF;
 uint32_t page_size = 0;
 uint32_t blocks_per_page = 0;
 uint32_t block_count = 0;
-off_t scratch_page = 0;       // area offset
+off_t journal_pages = 0;        // area offset of the first of the two
+off_t scratch_page = 0;         // area offset
 int32_t current_page = NO_PAGE; // area offset of the page being gathered
 uint8_t *block_flags = nullptr;
 uint8_t **ram_cache = nullptr;
-// From a page's erase until all its blocks are programmed back: a power cut in this window
-// loses the page, because the blocks it held are nowhere else on the flash.
-bool page_cycle_open = false;
+// A volume made for the layout without the journal: it is kept readable as it was, but never
+// written, since its last blocks lie where the journal now is.
+bool read_only = false;
 
 struct flash_locked {
     flash_locked() { k_mutex_lock(&flash_mutex, K_FOREVER); }
     ~flash_locked() { k_mutex_unlock(&flash_mutex); }
 };
 
-bool read_flash(off_t offset, uint8_t *dest, size_t length) {
+} // namespace
+
+bool internal_flash_read(off_t offset, uint8_t *dest, size_t length) {
     int rc = flash_area_read(area, offset, dest, length);
     if (rc != 0) {
         printk("flash read failed: %d\n", rc);
@@ -50,7 +58,7 @@ bool read_flash(off_t offset, uint8_t *dest, size_t length) {
     return rc == 0;
 }
 
-bool write_flash(off_t offset, const uint8_t *src, size_t length) {
+bool internal_flash_write(off_t offset, const uint8_t *src, size_t length) {
     int rc = flash_area_write(area, offset, src, length);
     if (rc != 0) {
         printk("flash write failed: %d\n", rc);
@@ -59,13 +67,15 @@ bool write_flash(off_t offset, const uint8_t *src, size_t length) {
     return rc == 0;
 }
 
-bool erase_page(off_t offset) {
+bool internal_flash_erase_page(off_t offset) {
     int rc = flash_area_erase(area, offset, page_size);
     if (rc != 0) {
         printk("Erase of %d failed: %d\n", (int)offset, rc);
     }
     return rc == 0;
 }
+
+namespace {
 
 bool all_erased(const uint8_t *data, size_t length) {
     for (size_t i = 0; i < length; i++) {
@@ -80,12 +90,13 @@ bool all_erased(const uint8_t *data, size_t length) {
 bool block_is_erased(uint32_t block) {
     uint8_t data[FILESYSTEM_BLOCK_SIZE];
     off_t offset = (off_t)block * FILESYSTEM_BLOCK_SIZE;
-    return read_flash(offset, data, 4) && all_erased(data, 4) && read_flash(offset, data, sizeof data) &&
-           all_erased(data, sizeof data);
+    return internal_flash_read(offset, data, 4) && all_erased(data, 4) &&
+           internal_flash_read(offset, data, sizeof data) && all_erased(data, sizeof data);
 }
 
 off_t page_of(uint32_t block) { return (off_t)(((uint64_t)block * FILESYSTEM_BLOCK_SIZE) / page_size * page_size); }
 uint32_t index_in_page(uint32_t block) { return block % blocks_per_page; }
+off_t block_offset(uint32_t index) { return (off_t)index * FILESYSTEM_BLOCK_SIZE; }
 
 void clear_block_flags() { memset(block_flags, 0, blocks_per_page); }
 
@@ -127,12 +138,75 @@ bool page_has_writes() {
     return false;
 }
 
-// Writes the RAM-cached page back with one erase. On any failure the cache keeps the page and
-// its flags, so nothing is lost and a later flush tries again.
+// ---- Copies through the scratch page ----
+
+bool copy_block(off_t from, off_t to) {
+    uint8_t data[FILESYSTEM_BLOCK_SIZE];
+    if (!internal_flash_read(from, data, sizeof data)) {
+        return false;
+    }
+    return all_erased(data, sizeof data) || internal_flash_write(to, data, sizeof data);
+}
+
+bool scratch_check(uint32_t *check) {
+    uint8_t data[FILESYSTEM_BLOCK_SIZE];
+    *check = 0;
+    for (uint32_t i = 0; i < blocks_per_page; i++) {
+        if (!internal_flash_read(scratch_page + block_offset(i), data, sizeof data)) {
+            return false;
+        }
+        *check = flash_journal_check(*check, data, sizeof data);
+    }
+    return true;
+}
+
+// The page takes the scratch page's content.
+bool copy_back(off_t page) {
+    if (!internal_flash_erase_page(page)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < blocks_per_page; i++) {
+        if (!copy_block(scratch_page + block_offset(i), page + block_offset(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Completes the copy the journal holds open (cut short by a power loss or a failure): its page
+// takes the content the scratch page kept for it. A scratch page that no longer matches the
+// record cannot help; the copy is then given up and the page left as it is.
+bool finish_open_copy() {
+    off_t target;
+    uint32_t expected;
+    if (!flash_journal_open_copy(&target, &expected)) {
+        return true;
+    }
+    uint32_t actual;
+    if (!scratch_check(&actual)) {
+        return false;
+    }
+    if (target < 0 || target >= journal_pages || target % (off_t)page_size != 0 || actual != expected) {
+        printk("flash journal: copy to %x given up, its saved content does not match\n", (unsigned)target);
+        return flash_journal_end();
+    }
+    return copy_back(target) && flash_journal_end();
+}
+
+// The scratch page may hold the only whole copy of an open copy's page: that copy ends first.
+bool erase_scratch() { return finish_open_copy() && internal_flash_erase_page(scratch_page); }
+
+// ---- Page cycles ----
+
+// Writes the RAM-cached page back. On any failure the cache keeps the page and its flags, so
+// nothing is lost and a later flush tries again.
 bool flush_ram_cache() {
+    if (!finish_open_copy()) {
+        return false;
+    }
     for (uint32_t i = 0; i < blocks_per_page; i++) {
         if (!(block_flags[i] & BLOCK_CACHED)) {
-            if (!read_flash(current_page + (off_t)i * FILESYSTEM_BLOCK_SIZE, ram_cache[i], FILESYSTEM_BLOCK_SIZE)) {
+            if (!internal_flash_read(current_page + block_offset(i), ram_cache[i], FILESYSTEM_BLOCK_SIZE)) {
                 return false;
             }
             block_flags[i] |= BLOCK_CACHED;
@@ -141,56 +215,55 @@ bool flush_ram_cache() {
             block_flags[i] |= BLOCK_ERASED;
         }
     }
-    page_cycle_open = true;
-    if (!erase_page(current_page)) {
+    if (!erase_scratch()) {
+        return false;
+    }
+    uint32_t check = 0;
+    for (uint32_t i = 0; i < blocks_per_page; i++) {
+        if (!(block_flags[i] & BLOCK_ERASED) &&
+            !internal_flash_write(scratch_page + block_offset(i), ram_cache[i], FILESYSTEM_BLOCK_SIZE)) {
+            return false;
+        }
+        check = flash_journal_check(check, ram_cache[i], FILESYSTEM_BLOCK_SIZE);
+    }
+    if (!flash_journal_begin(current_page, check) || !internal_flash_erase_page(current_page)) {
         return false;
     }
     for (uint32_t i = 0; i < blocks_per_page; i++) {
         if (!(block_flags[i] & BLOCK_ERASED) &&
-            !write_flash(current_page + (off_t)i * FILESYSTEM_BLOCK_SIZE, ram_cache[i], FILESYSTEM_BLOCK_SIZE)) {
+            !internal_flash_write(current_page + block_offset(i), ram_cache[i], FILESYSTEM_BLOCK_SIZE)) {
             return false;
         }
     }
-    page_cycle_open = false;
+    if (!flash_journal_end()) {
+        return false;
+    }
     for (uint32_t i = 0; i < blocks_per_page; i++) {
         block_flags[i] &= (uint8_t)~BLOCK_WRITTEN;
     }
     return true;
 }
 
-bool copy_block(off_t from, off_t to) {
-    uint8_t data[FILESYSTEM_BLOCK_SIZE];
-    if (!read_flash(from, data, sizeof data)) {
-        return false;
-    }
-    return all_erased(data, sizeof data) || write_flash(to, data, sizeof data);
-}
-
 // Ends the page cycle through the scratch page: the page's unwritten blocks join the new ones
-// there, then the page is erased and takes all of them back. A block already copied is marked
-// written, so a retry after a failure never programs a scratch location twice; after a failure
-// the page stays current and reads keep finding the new blocks in the scratch page.
+// there, then the journal names the copy and the page takes all of them back. A block already
+// copied is marked written, so a retry after a failure never programs a scratch location twice;
+// after a failure the page stays current and reads keep finding the new blocks in the scratch
+// page (the scratch page no longer changes until the cycle ends, so a retry's begin record
+// simply takes over from the earlier one).
 bool flush_through_scratch() {
     for (uint32_t i = 0; i < blocks_per_page; i++) {
-        off_t offset = (off_t)i * FILESYSTEM_BLOCK_SIZE;
         if (!(block_flags[i] & BLOCK_WRITTEN)) {
-            if (!copy_block(current_page + offset, scratch_page + offset)) {
+            if (!copy_block(current_page + block_offset(i), scratch_page + block_offset(i))) {
                 return false;
             }
             block_flags[i] |= BLOCK_CACHED | BLOCK_WRITTEN;
         }
     }
-    page_cycle_open = true;
-    if (!erase_page(current_page)) {
+    uint32_t check;
+    if (!scratch_check(&check) || !flash_journal_begin(current_page, check) || !copy_back(current_page) ||
+        !flash_journal_end()) {
         return false;
     }
-    for (uint32_t i = 0; i < blocks_per_page; i++) {
-        off_t offset = (off_t)i * FILESYSTEM_BLOCK_SIZE;
-        if (!copy_block(scratch_page + offset, current_page + offset)) {
-            return false;
-        }
-    }
-    page_cycle_open = false;
     current_page = NO_PAGE;
     clear_block_flags();
     return true;
@@ -223,7 +296,7 @@ bool take_page(off_t page) {
     if (current_page != NO_PAGE && !flush_keep_cache(true)) {
         return false;
     }
-    if (ram_cache == nullptr && !allocate_ram_cache() && !erase_page(scratch_page)) {
+    if (ram_cache == nullptr && !allocate_ram_cache() && !erase_scratch()) {
         return false;
     }
     clear_block_flags();
@@ -231,9 +304,20 @@ bool take_page(off_t page) {
     return true;
 }
 
+// A copy left open at start-up (its finish failed) owns its page until it is finished: a block
+// programmed there directly would be erased by the finish.
+bool finish_open_copy_of(off_t page) {
+    off_t target;
+    uint32_t check;
+    return page == current_page || !flash_journal_open_copy(&target, &check) || target != page || finish_open_copy();
+}
+
 bool write_block(const uint8_t *src, uint32_t block) {
     off_t page = page_of(block);
     uint32_t index = index_in_page(block);
+    if (!finish_open_copy_of(page)) {
+        return false;
+    }
     // Without a RAM cache the block's scratch location is already programmed: a second program
     // there would store the AND of both contents, so the page cycle is finished first.
     if (page == current_page && ram_cache == nullptr && (block_flags[index] & BLOCK_WRITTEN) &&
@@ -242,7 +326,7 @@ bool write_block(const uint8_t *src, uint32_t block) {
     }
     if (page != current_page) {
         if (block_is_erased(block)) {
-            return write_flash((off_t)block * FILESYSTEM_BLOCK_SIZE, src, FILESYSTEM_BLOCK_SIZE);
+            return internal_flash_write((off_t)block * FILESYSTEM_BLOCK_SIZE, src, FILESYSTEM_BLOCK_SIZE);
         }
         if (!take_page(page)) {
             return false;
@@ -253,7 +337,7 @@ bool write_block(const uint8_t *src, uint32_t block) {
         memcpy(ram_cache[index], src, FILESYSTEM_BLOCK_SIZE);
         return true;
     }
-    return write_flash(scratch_page + (off_t)index * FILESYSTEM_BLOCK_SIZE, src, FILESYSTEM_BLOCK_SIZE);
+    return internal_flash_write(scratch_page + block_offset(index), src, FILESYSTEM_BLOCK_SIZE);
 }
 
 bool read_block(uint8_t *dest, uint32_t block) {
@@ -263,28 +347,65 @@ bool read_block(uint8_t *dest, uint32_t block) {
             memcpy(dest, ram_cache[index], FILESYSTEM_BLOCK_SIZE);
             return true;
         }
-        return read_flash(scratch_page + (off_t)index * FILESYSTEM_BLOCK_SIZE, dest, FILESYSTEM_BLOCK_SIZE);
+        return internal_flash_read(scratch_page + block_offset(index), dest, FILESYSTEM_BLOCK_SIZE);
     }
-    return read_flash((off_t)block * FILESYSTEM_BLOCK_SIZE, dest, FILESYSTEM_BLOCK_SIZE);
+    return internal_flash_read((off_t)block * FILESYSTEM_BLOCK_SIZE, dest, FILESYSTEM_BLOCK_SIZE);
 }
 
+// The area ends with the two journal pages and the scratch page; the drive's blocks come first.
 bool read_layout(const flash_area *fa) {
     flash_pages_info first, last;
     const device *dev = flash_area_get_device(fa);
     if (fa->fa_size < 2 * FILESYSTEM_BLOCK_SIZE || flash_get_page_info_by_offs(dev, fa->fa_off, &first) != 0 ||
         flash_get_page_info_by_offs(dev, fa->fa_off + (off_t)fa->fa_size - FILESYSTEM_BLOCK_SIZE, &last) != 0 ||
         first.size < FILESYSTEM_BLOCK_SIZE || first.size % FILESYSTEM_BLOCK_SIZE != 0 ||
-        first.start_offset != fa->fa_off) {
+        first.start_offset != fa->fa_off || last.start_offset - fa->fa_off < 2 * (off_t)first.size) {
         printk("Unusable LODESTONE flash area layout\n");
         return false;
     }
     page_size = (uint32_t)first.size;
     blocks_per_page = page_size / FILESYSTEM_BLOCK_SIZE;
     scratch_page = last.start_offset - fa->fa_off;
-    block_count = (uint32_t)(scratch_page / FILESYSTEM_BLOCK_SIZE);
+    journal_pages = scratch_page - 2 * (off_t)page_size;
+    block_count = (uint32_t)(journal_pages / FILESYSTEM_BLOCK_SIZE);
     printk("  erase page size %d\n", (int)page_size);
     printk("  blocks per page %d\n", (int)blocks_per_page);
     return true;
+}
+
+uint32_t load_le(const uint8_t *p, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) {
+        v = v << 8 | p[i];
+    }
+    return v;
+}
+
+// The volume starts at flash block 0. One made before the journal pages existed claims their
+// blocks (its size was the area up to the scratch page).
+bool volume_claims_journal_pages() {
+    uint8_t boot[FILESYSTEM_BLOCK_SIZE];
+    if (!internal_flash_read(0, boot, sizeof boot) || (boot[0] != 0xEB && boot[0] != 0xE9) || boot[510] != 0x55 ||
+        boot[511] != 0xAA) {
+        return false;
+    }
+    uint32_t total = load_le(boot + 19, 2);
+    if (total == 0) {
+        total = load_le(boot + 32, 4);
+    }
+    return total > block_count;
+}
+
+void open_journal() {
+    flash_journal_open(journal_pages, page_size);
+    if (!finish_open_copy()) {
+        printk("flash journal: an interrupted page copy could not be finished\n");
+    }
+    if (volume_claims_journal_pages()) {
+        read_only = true;
+        block_count = (uint32_t)(scratch_page / FILESYSTEM_BLOCK_SIZE);
+        printk("LODESTONE drive was made for the earlier flash layout: read-only until it is erased\n");
+    }
 }
 
 } // namespace
@@ -317,11 +438,22 @@ void supervisor_flash_init(void) {
     clear_block_flags();
     current_page = NO_PAGE;
     area = fa;
+    open_journal();
 }
 
 uint32_t supervisor_flash_get_block_size(void) { return FILESYSTEM_BLOCK_SIZE; }
 
 uint32_t supervisor_flash_get_block_count(void) { return area != nullptr ? block_count : 0; }
+
+bool supervisor_flash_is_read_only(void) { return read_only; }
+
+void supervisor_flash_prepare_format(void) {
+    flash_locked locked;
+    if (read_only) {
+        read_only = false;
+        block_count = (uint32_t)(journal_pages / FILESYSTEM_BLOCK_SIZE);
+    }
+}
 
 kt_uint_t supervisor_flash_read_blocks(uint8_t *dest, uint32_t block, uint32_t num_blocks) {
     flash_locked locked;
@@ -340,7 +472,7 @@ kt_uint_t supervisor_flash_write_blocks(const uint8_t *src, uint32_t block, uint
     flash_locked locked;
     for (uint32_t i = 0; i < num_blocks; i++) {
         uint32_t b = block + i;
-        if (area == nullptr || b < block || b >= block_count ||
+        if (area == nullptr || read_only || b < block || b >= block_count ||
             !write_block(src + (size_t)i * FILESYSTEM_BLOCK_SIZE, b)) {
             printk("error writing block %04d\n", (int)b);
             return 1;
@@ -357,16 +489,15 @@ void supervisor_flash_lock(void) { k_mutex_lock(&flash_mutex, K_FOREVER); }
 
 void supervisor_flash_unlock(void) { k_mutex_unlock(&flash_mutex); }
 
-bool port_internal_flash_in_page_cycle(void) { return page_cycle_open; }
-
 void port_internal_flash_forget(void) {
     flash_locked locked;
-    page_cycle_open = false;
     free_ram_cache();
     port_free(block_flags);
     block_flags = nullptr;
     area = nullptr;
     initialized = false;
+    read_only = false;
     current_page = NO_PAGE;
     block_count = 0;
+    flash_journal_forget();
 }
