@@ -5,7 +5,7 @@
 
 #include "ports/zephyr/supervisor/flash_journal.h"
 
-#include <array>
+#include "extmod/crc32.h"
 
 namespace {
 
@@ -19,20 +19,6 @@ struct record_t {
     uint32_t target; // with END_BIT in an end record
     uint32_t content_check;
 };
-
-constexpr std::array<uint32_t, 16> make_crc_table() {
-    std::array<uint32_t, 16> table{};
-    for (uint32_t i = 0; i < 16; i++) {
-        uint32_t c = i;
-        for (int k = 0; k < 4; k++) {
-            c = (c & 1) != 0 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        }
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 16> crc_table = make_crc_table();
 
 off_t pages[2];
 uint32_t slots_per_page = 0;
@@ -62,7 +48,7 @@ bool slot_is_free(const uint8_t *slot) {
 }
 
 bool decode(const uint8_t *slot, record_t *r) {
-    if (flash_journal_check(0, slot, 12) != load32(slot + 12)) {
+    if (kt_crc32(0, slot, 12) != load32(slot + 12)) {
         return false;
     }
     *r = {load32(slot), load32(slot + 4), load32(slot + 8)};
@@ -95,23 +81,13 @@ bool append(const record_t &r) {
     store32(slot, r.sequence);
     store32(slot + 4, r.target);
     store32(slot + 8, r.content_check);
-    store32(slot + 12, flash_journal_check(0, slot, 12));
+    store32(slot + 12, kt_crc32(0, slot, 12));
     off_t offset = pages[live_page] + (off_t)(next_slot * RECORD_SIZE);
     next_slot++;
     return internal_flash_write(offset, slot, sizeof slot);
 }
 
 } // namespace
-
-uint32_t flash_journal_check(uint32_t crc, const uint8_t *data, size_t length) {
-    crc = ~crc;
-    for (size_t i = 0; i < length; i++) {
-        crc ^= data[i];
-        crc = (crc >> 4) ^ crc_table[crc & 15];
-        crc = (crc >> 4) ^ crc_table[crc & 15];
-    }
-    return ~crc;
-}
 
 void flash_journal_open(off_t first_page, uint32_t page_size) {
     pages[0] = first_page;

@@ -18,7 +18,7 @@
 // Reads the two journal pages from `first_page` (an area offset) and finds the newest copy.
 void flash_journal_open(off_t first_page, uint32_t page_size);
 // The newest copy, when its end record is missing: its target page (an area offset, as the
-// record has it: the caller checks it) and the check of the content the scratch page holds for it.
+// record has it: the caller checks it) and the CRC-32 of the content the scratch page holds for it.
 bool flash_journal_open_copy(off_t *target, uint32_t *content_check);
 // Records the start of a copy to `target`. False when the record could not be written: the copy
 // must then not go ahead.
@@ -27,9 +27,6 @@ bool flash_journal_begin(off_t target, uint32_t content_check);
 bool flash_journal_end(void);
 // Forgets what is known in RAM, as a reset does.
 void flash_journal_forget(void);
-
-// The check of a page's content: CRC-32, continued from `crc` (0 to start).
-uint32_t flash_journal_check(uint32_t crc, const uint8_t *data, size_t length);
 
 // Flash operations on the drive's area that print what failed (internal_flash.cpp).
 bool internal_flash_read(off_t offset, uint8_t *dest, size_t length);

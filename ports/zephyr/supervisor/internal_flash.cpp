@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "extmod/crc32.h"
 #include "lib/rtos/kernel.h"
 #include "ports/zephyr/sim/flash_map.h"
 #include "ports/zephyr/supervisor/flash_journal.h"
@@ -155,7 +156,7 @@ bool scratch_check(uint32_t *check) {
         if (!internal_flash_read(scratch_page + block_offset(i), data, sizeof data)) {
             return false;
         }
-        *check = flash_journal_check(*check, data, sizeof data);
+        *check = kt_crc32(*check, data, sizeof data);
     }
     return true;
 }
@@ -224,7 +225,7 @@ bool flush_ram_cache() {
             !internal_flash_write(scratch_page + block_offset(i), ram_cache[i], FILESYSTEM_BLOCK_SIZE)) {
             return false;
         }
-        check = flash_journal_check(check, ram_cache[i], FILESYSTEM_BLOCK_SIZE);
+        check = kt_crc32(check, ram_cache[i], FILESYSTEM_BLOCK_SIZE);
     }
     if (!flash_journal_begin(current_page, check) || !internal_flash_erase_page(current_page)) {
         return false;
