@@ -15,7 +15,7 @@ add_library(ketch_vfs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/vfs_fat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vfs_fat_file.cpp)
 add_dependencies(ketch_vfs ketch_qstr_generated)
-target_link_libraries(ketch_vfs PUBLIC ketch_stream_methods ketch_containers "$<LINK_GROUP:RESCAN,lodestone_fat,ketch_vfs_blockdev>"
+target_link_libraries(ketch_vfs PUBLIC ketch_stream_methods ketch_containers lodestone_timeutils "$<LINK_GROUP:RESCAN,lodestone_fat,ketch_vfs_blockdev>"
   lodestone_rtos ketch_vm ketch_core)
 
 add_library(ketch_vfs_reader OBJECT ${CMAKE_CURRENT_LIST_DIR}/vfs_reader.cpp)

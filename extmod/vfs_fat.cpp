@@ -12,6 +12,7 @@
 #include "py/objtuple.h"
 #include "py/objtype.h"
 #include "py/runtime.h"
+#include "shared/timeutils/timeutils.h"
 
 constinit const uint8_t fresult_to_errno_table[20] = {
     0,              // FR_OK
@@ -61,28 +62,6 @@ void require_writable(fs_user_mount_t *vfs) {
     if (!kt_vfs_fat_writable_by_python(vfs)) {
         kt_raise_OSError(KT_VFS_EROFS);
     }
-}
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-int64_t days_from_civil(int y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    int era = (y >= 0 ? y : y - 399) / 400;
-    unsigned yoe = (unsigned)(y - era * 400);
-    unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return (int64_t)era * 146097 + (int64_t)doe - 719468;
-}
-
-void civil_from_days(int64_t z, int *y, unsigned *m, unsigned *d) {
-    z += 719468;
-    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    unsigned doe = (unsigned)(z - era * 146097);
-    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    unsigned mp = (5 * doy + 2) / 153;
-    *d = doy - (153 * mp + 2) / 5 + 1;
-    *m = mp < 10 ? mp + 3 : mp - 9;
-    *y = (int)(yoe + era * 400) + (*m <= 2);
 }
 
 kt_obj_t stat_tuple(kt_int_t mode, FSIZE_t size, int64_t t) {
@@ -246,15 +225,15 @@ void fat_time_of(kt_obj_t seconds, WORD *fdate, WORD *ftime) {
     kt_obj_t secs_obj = kt_binary_op(KT_BINARY_OP_MODULO, seconds, kt_obj_new_small_int(86400));
     kt_int_t days;
     kt_int_t secs;
-    int64_t first = days_from_civil(fat_first_year, 1, 1);
-    int64_t last = days_from_civil(fat_last_year, 12, 31);
+    int64_t first = timeutils_days_from_civil(fat_first_year, 1, 1);
+    int64_t last = timeutils_days_from_civil(fat_last_year, 12, 31);
     if (!kt_obj_get_int_maybe(day_obj, &days) || !kt_obj_get_int_maybe(secs_obj, &secs) || days < first ||
         days > last) {
         kt_raise_ValueError(KT_ERROR_TEXT("time out of range for the file system"));
     }
-    int year;
+    int64_t year;
     unsigned month, day;
-    civil_from_days(days, &year, &month, &day);
+    timeutils_civil_from_days(days, &year, &month, &day);
     *fdate = (WORD)(((year - fat_first_year) << 9) | (month << 5) | day);
     *ftime = (WORD)(((secs / 3600) << 11) | ((secs / 60 % 60) << 5) | (secs % 60 / 2));
 }
@@ -435,6 +414,6 @@ int64_t kt_vfs_fat_timestamp(WORD fdate, WORD ftime) {
     // Entries written by other systems may hold impossible dates; clamp rather than wrap.
     month = month < 1 ? 1 : month > 12 ? 12 : month;
     day = day < 1 ? 1 : day;
-    int64_t days = days_from_civil((int)(fdate >> 9) + fat_first_year, month, day);
+    int64_t days = timeutils_days_from_civil((fdate >> 9) + fat_first_year, month, day);
     return days * 86400 + (int64_t)(ftime >> 11) * 3600 + ((ftime >> 5) & 0x3f) * 60 + (ftime & 0x1f) * 2;
 }

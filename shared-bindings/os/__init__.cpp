@@ -13,6 +13,7 @@
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/vstr.h"
+#include "supervisor/shared/settings.h"
 
 extern const kt_obj_module_t os_module;
 
@@ -26,6 +27,25 @@ kt_obj_t os_chdir(kt_obj_t path) {
 }
 
 kt_obj_t os_getcwd() { return common_hal_os_getcwd(); }
+
+// The raw text of a settings.toml value. A key that no line can hold (empty, or with a line
+// end or NUL that would end it early) has no value.
+kt_obj_t os_getenv(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    enum { ARG_key, ARG_default };
+    static constinit const kt_arg_t allowed[] = {
+        {KT_QSTR_key, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
+        {KT_QSTR_default, KT_ARG_OBJ, {.u_obj = KT_ROM_NONE}},
+    };
+    kt_arg_val_t vals[KT_ARRAY_SIZE(allowed)];
+    kt_arg_parse_all(n_args, args, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+    kt_obj_t key_obj = kt_arg_validate_type(vals[ARG_key].u_obj, &kt_type_str, KT_QSTR_key);
+    size_t len;
+    const char *key = kt_obj_str_get_data(key_obj, &len);
+    if (len == 0 || memchr(key, '\n', len) != nullptr || strlen(key) != len) {
+        return vals[ARG_default].u_obj;
+    }
+    return settings_getenv(key, vals[ARG_default].u_obj);
+}
 
 kt_obj_t os_listdir(size_t n_args, const kt_obj_t *args) {
     return n_args == 0 ? common_hal_os_listdir("") : common_hal_os_listdir(path_of(args[0]));
@@ -89,6 +109,7 @@ kt_obj_t os_uname() {
 
 KT_DEFINE_CONST_FUN_OBJ_1(os_chdir_obj, os_chdir);
 KT_DEFINE_CONST_FUN_OBJ_0(os_getcwd_obj, os_getcwd);
+KT_DEFINE_CONST_FUN_OBJ_KW(os_getenv_obj, 0, os_getenv);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(os_listdir_obj, 0, 1, os_listdir);
 KT_DEFINE_CONST_FUN_OBJ_1(os_mkdir_obj, os_mkdir);
 KT_DEFINE_CONST_FUN_OBJ_1(os_remove_obj, os_remove);
@@ -105,6 +126,7 @@ const kt_rom_map_elem_t os_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_os)},
     {KT_ROM_QSTR(KT_QSTR_chdir), KT_ROM_PTR(&os_chdir_obj)},
     {KT_ROM_QSTR(KT_QSTR_getcwd), KT_ROM_PTR(&os_getcwd_obj)},
+    {KT_ROM_QSTR(KT_QSTR_getenv), KT_ROM_PTR(&os_getenv_obj)},
     {KT_ROM_QSTR(KT_QSTR_listdir), KT_ROM_PTR(&os_listdir_obj)},
     {KT_ROM_QSTR(KT_QSTR_mkdir), KT_ROM_PTR(&os_mkdir_obj)},
     {KT_ROM_QSTR(KT_QSTR_remove), KT_ROM_PTR(&os_remove_obj)},

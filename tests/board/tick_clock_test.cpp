@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ports/zephyr/common-hal/time/time_clocks.h"
+#include "shared-bindings/time/__init__.h"
 #include "supervisor/port.h"
 #include "supervisor/shared/background_callback.h"
 #include "supervisor/shared/tick.h"

@@ -13,6 +13,4 @@ if(TARGET lodestone_supervisor)
   # Object libraries reach the program only when linked to it directly.
   target_link_libraries(lodestone PRIVATE lodestone_console lodestone_filesystem ketch_vfs_reader
     ketch_all_modules lodestone_board_modules)
-  # os and storage until their libraries announce themselves as board modules.
-  ketch_link_modules(lodestone lodestone_mod_os lodestone_mod_storage)
 endif()

@@ -1,13 +1,8 @@
-// The time module's clocks.
+// The time module's clocks and delay on the supervisor clock.
 
-#include "ports/zephyr/common-hal/time/time_clocks.h"
-
-#include <cmath>
-
+#include "shared-bindings/time/__init__.h"
 #include "supervisor/port.h"
 #include "supervisor/shared/tick.h"
-
-float common_hal_time_monotonic(void) { return (float)supervisor_ticks_ms64() / 1000.0f; }
 
 uint64_t common_hal_time_monotonic_ms(void) { return supervisor_ticks_ms64(); }
 
@@ -19,21 +14,3 @@ uint64_t common_hal_time_monotonic_ns(void) {
 }
 
 void common_hal_time_delay_ms(uint32_t ms) { kt_hal_delay_ms(ms); }
-
-time_sleep_status_t time_sleep_milliseconds(float seconds, uint32_t *ms) {
-    float rounded = seconds * 1000.0f + 0.5f; // single precision, as on the board
-    if (std::isnan(rounded)) {
-        return TIME_SLEEP_NOT_A_NUMBER;
-    }
-    if (rounded <= -1.0f) {
-        return TIME_SLEEP_NEGATIVE;
-    }
-    if (rounded < 1.0f) {
-        *ms = 0;
-    } else if (rounded >= 4294967296.0f) {
-        *ms = UINT32_MAX;
-    } else {
-        *ms = (uint32_t)rounded;
-    }
-    return TIME_SLEEP_OK;
-}
