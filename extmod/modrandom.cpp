@@ -1,0 +1,246 @@
+// random: a xoshiro128** generator (small state, fast, good statistical quality; not for
+// secrets). seed(n) makes every later result repeatable; until the first seed the generator is
+// seeded from the entropy source.
+
+#include <cstring>
+
+#include "extmod/util_int.h"
+#include "lib/rtos/random.h"
+#include "py/misc.h"
+#include "py/objexcept.h"
+#include "py/objfun.h"
+#include "py/objint.h"
+#include "py/objmodule.h"
+#include "py/objstr.h"
+#include "py/runtime.h"
+
+namespace {
+
+struct random_state_t {
+    uint32_t s[4];
+    bool seeded;
+};
+
+// Kept across program runs, like the board's other supervisor-lifetime state.
+constinit random_state_t generator = {};
+
+uint64_t splitmix64(uint64_t *x) {
+    uint64_t z = (*x += 0x9e3779b97f4a7c15u);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
+}
+
+// Every seed, zero included, gives a state that is not all zeros.
+void seed_from_u64(uint64_t seed) {
+    uint64_t a = splitmix64(&seed), b = splitmix64(&seed);
+    generator.s[0] = (uint32_t)a;
+    generator.s[1] = (uint32_t)(a >> 32);
+    generator.s[2] = (uint32_t)b;
+    generator.s[3] = (uint32_t)(b >> 32) | 1u;
+    generator.seeded = true;
+}
+
+void seed_from_entropy() {
+    uint64_t words[2] = {0, 0};
+    if (sys_csrand_get(words, sizeof words) != 0) {
+        // No entropy to be had: at least do not repeat the previous sequence.
+        words[0] = ((uint64_t)generator.s[0] << 32 | generator.s[1]) + 0x5bd1e995u;
+    }
+    seed_from_u64(words[0] ^ (words[1] * 0x9e3779b97f4a7c15u));
+}
+
+uint32_t next32() {
+    if (!generator.seeded) {
+        seed_from_entropy();
+    }
+    uint32_t *s = generator.s;
+    uint32_t result = s[1] * 5;
+    result = ((result << 7) | (result >> 25)) * 9;
+    uint32_t t = s[1] << 9;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = (s[3] << 11) | (s[3] >> 21);
+    return result;
+}
+
+// A uniform value below bound (bound >= 1), by rejection so that no value is favoured.
+uint32_t below_u32(uint32_t bound) {
+    unsigned bits = 32 - (unsigned)__builtin_clz(bound);
+    uint32_t r;
+    do {
+        r = bits == 32 ? next32() : next32() >> (32 - bits);
+    } while (r >= bound);
+    return r;
+}
+
+kt_obj_t random_bits(size_t k) {
+    if (k <= 32) {
+        return kt_obj_new_int_from_uint(k == 0 ? 0 : next32() >> (32 - k));
+    }
+    size_t words = (k + 31) / 32;
+    kt_obj_t result = kt_obj_new_small_int(0);
+    for (size_t i = 0; i < words; i++) {
+        uint32_t w = next32();
+        if (i == 0 && k % 32 != 0) {
+            w >>= 32 - k % 32;
+        }
+        result = kt_binary_op(KT_BINARY_OP_LSHIFT, result, kt_obj_new_small_int(32));
+        result = kt_binary_op(KT_BINARY_OP_OR, result, kt_obj_new_int_from_uint(w));
+    }
+    return result;
+}
+
+// A uniform int in [0, n) for an int n >= 1.
+kt_obj_t random_below(kt_obj_t n) {
+    kt_int_t small;
+    if (kt_obj_get_int_maybe(n, &small) && small > 0) {
+        return kt_obj_new_int_from_uint(below_u32((uint32_t)small));
+    }
+    size_t k = kt_util_int_bit_length(n);
+    kt_obj_t r;
+    do {
+        r = random_bits(k);
+    } while (!kt_util_int_less(r, n));
+    return r;
+}
+
+uint64_t fnv1a(const uint8_t *data, size_t len) {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (size_t i = 0; i < len; i++) {
+        h = (h ^ data[i]) * 0x100000001b3u;
+    }
+    return h;
+}
+
+// The magnitude folded 32 bits at a time; any value below 2^32 is its own seed.
+uint64_t int_seed(kt_obj_t n) {
+    if (kt_util_int_sign(n) < 0) {
+        n = kt_unary_op(KT_UNARY_OP_NEGATIVE, n);
+    }
+    uint64_t h = 0;
+    size_t words = (kt_util_int_bit_length(n) + 31) / 32;
+    for (size_t i = 0; i < words; i++) {
+        kt_obj_t shifted = kt_binary_op(KT_BINARY_OP_RSHIFT, n, kt_obj_new_small_int((kt_int_t)(32 * (words - 1 - i))));
+        uint32_t chunk = kt_obj_is_small_int(shifted) ? (uint32_t)kt_obj_small_int_value(shifted)
+                                                      : (uint32_t)kt_obj_int_get_truncated(shifted);
+        h = h * 0x9e3779b97f4a7c15u + chunk;
+    }
+    return h;
+}
+
+kt_obj_t random_seed(size_t n_args, const kt_obj_t *args) {
+    kt_obj_t a = n_args == 0 ? kt_const_none : args[0];
+    if (a == kt_const_none) {
+        seed_from_entropy();
+    } else if (kt_util_is_int(a)) {
+        seed_from_u64(int_seed(kt_util_int_arg(a)));
+    } else if (kt_obj_is_str_or_bytes(a)) {
+        size_t len;
+        const char *data = kt_obj_str_get_data(a, &len);
+        seed_from_u64(fnv1a((const uint8_t *)data, len));
+    } else if (kt_obj_is_float(a)) {
+        seed_from_u64((uint64_t)(int64_t)kt_obj_small_int_value(kt_obj_hash(a)));
+    } else {
+        kt_raise_TypeError(KT_ERROR_TEXT("The only supported seed types are: None, int, float, str and bytes"));
+    }
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(random_seed_obj, 0, 1, random_seed);
+
+kt_obj_t random_getrandbits(kt_obj_t k_in) {
+    kt_int_t k = kt_obj_get_int(kt_util_int_arg(k_in));
+    if (k < 0) {
+        kt_raise_ValueError(KT_ERROR_TEXT("number of bits must be non-negative"));
+    }
+    return random_bits((size_t)k);
+}
+KT_DEFINE_CONST_FUN_OBJ_1(random_getrandbits_obj, random_getrandbits);
+
+KT_NORETURN void raise_empty_range() { kt_raise_ValueError(KT_ERROR_TEXT("empty range for randrange()")); }
+
+kt_obj_t randrange(kt_obj_t start, kt_obj_t stop, kt_obj_t step) {
+    kt_obj_t one = kt_obj_new_small_int(1);
+    if (stop == KT_OBJ_NULL) {
+        if (kt_util_int_sign(start) <= 0) {
+            raise_empty_range();
+        }
+        return random_below(start);
+    }
+    int step_sign = kt_util_int_sign(step);
+    if (step_sign == 0) {
+        kt_raise_ValueError(KT_ERROR_TEXT("zero step for randrange()"));
+    }
+    kt_obj_t width = kt_binary_op(KT_BINARY_OP_SUBTRACT, stop, start);
+    // The number of values: ceil(width / step), rounded away from the start.
+    kt_obj_t count = width;
+    if (step != one) {
+        kt_obj_t adjust = kt_binary_op(KT_BINARY_OP_SUBTRACT, step, kt_obj_new_small_int(step_sign));
+        count = kt_binary_op(KT_BINARY_OP_FLOOR_DIVIDE, kt_binary_op(KT_BINARY_OP_ADD, width, adjust), step);
+    }
+    if (kt_util_int_sign(count) <= 0) {
+        raise_empty_range();
+    }
+    kt_obj_t offset = random_below(count);
+    if (step != one) {
+        offset = kt_binary_op(KT_BINARY_OP_MULTIPLY, offset, step);
+    }
+    return kt_binary_op(KT_BINARY_OP_ADD, start, offset);
+}
+
+kt_obj_t random_randrange(size_t n_args, const kt_obj_t *args) {
+    kt_obj_t start = kt_util_int_arg(args[0]);
+    kt_obj_t stop = n_args > 1 ? kt_util_int_arg(args[1]) : KT_OBJ_NULL;
+    kt_obj_t step = n_args > 2 ? kt_util_int_arg(args[2]) : kt_obj_new_small_int(1);
+    return randrange(start, stop, step);
+}
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(random_randrange_obj, 1, 3, random_randrange);
+
+kt_obj_t random_randint(kt_obj_t a, kt_obj_t b) {
+    kt_obj_t one = kt_obj_new_small_int(1);
+    return randrange(kt_util_int_arg(a), kt_binary_op(KT_BINARY_OP_ADD, kt_util_int_arg(b), one), one);
+}
+KT_DEFINE_CONST_FUN_OBJ_2(random_randint_obj, random_randint);
+
+kt_obj_t random_choice(kt_obj_t seq) {
+    kt_obj_t len = kt_obj_len(seq);
+    if (kt_util_int_sign(len) == 0) {
+        kt_raise_IndexError(KT_ERROR_TEXT("Cannot choose from an empty sequence"));
+    }
+    return kt_obj_subscr(seq, random_below(len), KT_OBJ_SENTINEL);
+}
+KT_DEFINE_CONST_FUN_OBJ_1(random_choice_obj, random_choice);
+
+// 24 random bits: every float in [0, 1) that single precision spaces evenly.
+kt_float_t random_unit() { return (kt_float_t)(next32() >> 8) * (1.0f / 16777216.0f); }
+
+kt_obj_t random_random() { return kt_obj_new_float(random_unit()); }
+KT_DEFINE_CONST_FUN_OBJ_0(random_random_obj, random_random);
+
+kt_obj_t random_uniform(kt_obj_t a_in, kt_obj_t b_in) {
+    kt_float_t a = kt_obj_get_float(a_in);
+    kt_float_t b = kt_obj_get_float(b_in);
+    return kt_obj_new_float(a + (b - a) * random_unit());
+}
+KT_DEFINE_CONST_FUN_OBJ_2(random_uniform_obj, random_uniform);
+
+constinit const kt_rom_map_elem_t random_module_globals_table[] = {
+    {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_random)},
+    {KT_ROM_QSTR(KT_QSTR_seed), KT_ROM_PTR(&random_seed_obj)},
+    {KT_ROM_QSTR(KT_QSTR_getrandbits), KT_ROM_PTR(&random_getrandbits_obj)},
+    {KT_ROM_QSTR(KT_QSTR_randrange), KT_ROM_PTR(&random_randrange_obj)},
+    {KT_ROM_QSTR(KT_QSTR_randint), KT_ROM_PTR(&random_randint_obj)},
+    {KT_ROM_QSTR(KT_QSTR_choice), KT_ROM_PTR(&random_choice_obj)},
+    {KT_ROM_QSTR(KT_QSTR_random), KT_ROM_PTR(&random_random_obj)},
+    {KT_ROM_QSTR(KT_QSTR_uniform), KT_ROM_PTR(&random_uniform_obj)},
+};
+KT_DEFINE_CONST_DICT(random_module_globals, random_module_globals_table);
+
+} // namespace
+
+extern const kt_obj_module_t random_module;
+KT_DEFINE_CONST_MODULE(random_module, random_module_globals);
+KT_REGISTER_MODULE(KT_QSTR_random, random_module);

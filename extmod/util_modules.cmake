@@ -1,0 +1,30 @@
+# The utility modules: hashlib, aesio, random, math, rainbowio, warnings, select, getpass and
+# the _asyncio accelerator. Each module is a library of its own (ketch_mod_<name>), announced
+# as a portable module, so a program holds exactly the modules it links.
+function(ketch_util_module_library name)
+  add_library(ketch_mod_${name} STATIC ${ARGN})
+  add_dependencies(ketch_mod_${name} ketch_qstr_generated)
+  target_link_libraries(ketch_mod_${name} PUBLIC ketch_vm ketch_core)
+  ketch_add_module_library(ketch_mod_${name})
+endfunction()
+
+# The hash and cipher primitives, also for native callers.
+add_library(ketch_crypto STATIC ${CMAKE_CURRENT_LIST_DIR}/crypto/sha.cpp ${CMAKE_CURRENT_LIST_DIR}/crypto/aes.cpp)
+
+ketch_util_module_library(hashlib ${CMAKE_CURRENT_LIST_DIR}/modhashlib.cpp)
+target_link_libraries(ketch_mod_hashlib PUBLIC ketch_crypto)
+ketch_util_module_library(aesio ${CMAKE_CURRENT_LIST_DIR}/modaesio.cpp)
+target_link_libraries(ketch_mod_aesio PUBLIC ketch_crypto)
+
+# Integer arguments shared by math and random.
+add_library(ketch_util_int STATIC ${CMAKE_CURRENT_LIST_DIR}/util_int.cpp)
+add_dependencies(ketch_util_int ketch_qstr_generated)
+target_link_libraries(ketch_util_int PUBLIC ketch_vm ketch_core)
+
+ketch_util_module_library(math ${CMAKE_CURRENT_LIST_DIR}/modmath.cpp ${CMAKE_CURRENT_LIST_DIR}/modmath_int.cpp)
+target_link_libraries(ketch_mod_math PUBLIC ketch_util_int m)
+ketch_util_module_library(random ${CMAKE_CURRENT_LIST_DIR}/modrandom.cpp)
+# Seeded from the entropy source until the program seeds it.
+target_link_libraries(ketch_mod_random PUBLIC ketch_util_int lodestone_rtos)
+ketch_util_module_library(rainbowio ${CMAKE_CURRENT_LIST_DIR}/modrainbowio.cpp)
+ketch_util_module_library(warnings ${CMAKE_CURRENT_LIST_DIR}/modwarnings.cpp)

@@ -1,0 +1,45 @@
+# hashlib: SHA-1 and SHA-256 over generated data of lengths around the block and padding
+# boundaries, fed whole and in pieces, with copies and the errors of bad arguments.
+import hashlib
+
+
+def data(n, seed):
+    # A linear congruential generator, so both interpreters hash the same bytes.
+    out = bytearray(n)
+    x = seed
+    for i in range(n):
+        x = (x * 1103515245 + 12345) & 0x7FFFFFFF
+        out[i] = x >> 16 & 0xFF
+    return bytes(out)
+
+
+lengths = [0, 1, 3, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 4099]
+for name in ("sha1", "sha256"):
+    for n in lengths:
+        msg = data(n, n + 7)
+        whole = hashlib.new(name, msg).hexdigest()
+        # Pieces of ragged sizes, with a digest asked for on the way.
+        h = getattr(hashlib, name)()
+        i, step = 0, 1
+        while i < n:
+            h.update(msg[i:i + step])
+            h.digest()
+            i += step
+            step = step * 3 % 71 + 1
+        print(name, n, whole, h.hexdigest() == whole, h.digest() == bytes.fromhex(whole))
+
+h = hashlib.sha256(b"abc")
+c = h.copy()
+c.update(b"def")
+print(h.hexdigest(), c.hexdigest(), hashlib.sha256(b"abcdef").hexdigest() == c.hexdigest())
+print(h.name, h.digest_size, h.block_size, hashlib.sha1().name, hashlib.sha1().digest_size)
+print(hashlib.sha1(bytearray(b"xyz")).hexdigest(), hashlib.sha1(memoryview(b"xyz")).hexdigest())
+print(hashlib.new("SHA256", b"x").hexdigest() == hashlib.sha256(b"x").hexdigest())
+
+for bad in (lambda: hashlib.sha256("text"), lambda: hashlib.sha1(5), lambda: hashlib.new("nope"),
+            lambda: hashlib.sha256().update("text")):
+    try:
+        bad()
+        print("no error")
+    except (TypeError, ValueError) as e:
+        print(type(e).__name__)
