@@ -28,3 +28,15 @@ ketch_util_module_library(random ${CMAKE_CURRENT_LIST_DIR}/modrandom.cpp)
 target_link_libraries(ketch_mod_random PUBLIC ketch_util_int lodestone_rtos)
 ketch_util_module_library(rainbowio ${CMAKE_CURRENT_LIST_DIR}/modrainbowio.cpp)
 ketch_util_module_library(warnings ${CMAKE_CURRENT_LIST_DIR}/modwarnings.cpp)
+
+# The clock of the modules that wait: the supervisor's on the board, the host's elsewhere.
+add_library(ketch_util_clock STATIC ${CMAKE_CURRENT_LIST_DIR}/util_clock.cpp)
+target_link_libraries(ketch_util_clock PUBLIC ketch_core)
+
+ketch_util_module_library(select ${CMAKE_CURRENT_LIST_DIR}/modselect.cpp)
+target_link_libraries(ketch_mod_select PUBLIC ketch_util_clock)
+ketch_util_module_library(getpass ${CMAKE_CURRENT_LIST_DIR}/modgetpass.cpp)
+target_link_libraries(ketch_mod_getpass PUBLIC ketch_util_clock)
+ketch_util_module_library(asyncio ${CMAKE_CURRENT_LIST_DIR}/modasyncio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/asyncio_queue.cpp ${CMAKE_CURRENT_LIST_DIR}/asyncio_task.cpp)
+target_link_libraries(ketch_mod_asyncio PUBLIC ketch_util_clock)
