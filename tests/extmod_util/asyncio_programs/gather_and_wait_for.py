@@ -25,6 +25,7 @@ async def guarded(delay):
 async def main():
     print(await asyncio.gather(value_after(3, 0.03), value_after(1, 0.01), value_after(2, 0.02)))
     print(await asyncio.gather())
+    print(await asyncio.gather(*[value_after(i, 0.01 * (3 - i)) for i in range(3)]))
     t = asyncio.create_task(value_after("task", 0.01))
     print(await asyncio.gather(t, value_after("coroutine", 0.02)))
 
