@@ -148,8 +148,11 @@ kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t k
     }
     bool compare_only_ptrs = map->all_keys_are_qstrs;
     if (compare_only_ptrs && !kt_obj_is_qstr(key)) {
-        if (kt_obj_is_exact_type(key, &kt_type_str)) {
-            compare_only_ptrs = false; // equal text may be stored as an interned key
+        if (kt_obj_is_exact_type(key, &kt_type_str) ||
+            (kt_obj_is_obj(key) && (kt_obj_get_type(key)->flags & KT_TYPE_FLAG_USER_CLASS))) {
+            // Equal text may be stored as an interned key; so may the text an instance of a
+            // class holds or compares equal to.
+            compare_only_ptrs = false;
         } else if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
             return nullptr; // only interned keys are present
         }

@@ -411,8 +411,9 @@ kt_obj_t kt_obj_instance_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
     kt_obj_t method[2];
     lookup_method(self, name, KT_CLASS_SLOT_OFFSET(subscr), method);
     if (method[0] == KT_OBJ_SENTINEL) {
-        const kt_obj_type_t *t = kt_obj_get_type(instance_native(self));
-        return KT_OBJ_TYPE_GET_SLOT(t, subscr)(self, index, value);
+        kt_obj_t native = instance_native(self);
+        const kt_obj_type_t *t = kt_obj_get_type(native);
+        return KT_OBJ_TYPE_GET_SLOT(t, subscr)(native, index, value);
     }
     if (method[0] == KT_OBJ_NULL) {
         return KT_OBJ_NULL;

@@ -10,6 +10,7 @@
 #include "py/objint.h"
 #include "py/objslice.h"
 #include "py/objstr_internal.h"
+#include "py/objtype.h"
 #include "py/qstr.h"
 #include "py/runtime.h"
 #include "py/sequence.h"
@@ -59,7 +60,10 @@ kt_obj_t str_unary_op(kt_unary_op_t op, kt_obj_t self) {
         case KT_UNARY_OP_BOOL:
             return kt_obj_new_bool(len != 0);
         case KT_UNARY_OP_LEN:
-            return kt_obj_new_small_int((kt_int_t)utf8_charlen(data, len));
+            return kt_obj_new_small_int((kt_int_t)(kt_obj_is_str(self) ? utf8_charlen(data, len) : len));
+        case KT_UNARY_OP_HASH:
+            // Reached for the text inside an instance of a subclass: it hashes as the text.
+            return kt_obj_new_small_int(kt_obj_str_get_hash(self));
         default:
             return KT_OBJ_NULL;
     }
@@ -186,7 +190,7 @@ KT_DEFINE_CONST_OBJ_TYPE(kt_type_str, KT_QSTR_str, KT_TYPE_FLAG_JSON, make_new, 
                          unary_op, str_unary_op, binary_op, kt_obj_str_binary_op, subscr, str_subscr, iter,
                          str_getiter, buffer, str_get_buffer, locals_dict, &kt_str_locals_dict);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_bytes, KT_QSTR_bytes, KT_TYPE_FLAG_NONE, make_new, kt_bytes_make_new, print,
-                         kt_str_print, binary_op, kt_obj_str_binary_op, subscr, str_subscr, iter, str_getiter,
+                         kt_str_print, unary_op, str_unary_op, binary_op, kt_obj_str_binary_op, subscr, str_subscr, iter, str_getiter,
                          buffer, str_get_buffer, locals_dict, &kt_bytes_locals_dict);
 
 // ---- Creation ----------------------------------------------------------------------------------
@@ -325,16 +329,37 @@ const uint8_t *kt_str_find_bytes(const uint8_t *haystack, size_t hlen, const uin
 
 // ---- Values like self (shared by the methods) ----
 
+kt_obj_t kt_str_native(kt_obj_t o) {
+    if (!kt_obj_is_obj(o) || !kt_obj_is_instance_type(kt_obj_get_type(o))) {
+        return o;
+    }
+    kt_obj_t native = kt_obj_cast_to_native_base(o, &kt_type_str);
+    if (native == KT_OBJ_NULL) {
+        native = kt_obj_cast_to_native_base(o, &kt_type_bytes);
+    }
+    if (native == KT_OBJ_NULL && &kt_type_bytearray != nullptr) {
+        native = kt_obj_cast_to_native_base(o, &kt_type_bytearray);
+    }
+    return native == KT_OBJ_NULL ? o : native;
+}
+
+namespace {
+
+// Results are plain str or bytes whatever subclass the operand was an instance of.
+const kt_obj_type_t *result_type(kt_obj_t self) { return kt_obj_get_type(kt_str_native(self)); }
+
+} // namespace
+
 kt_obj_t kt_str_new_like(kt_obj_t self, const uint8_t *data, size_t len) {
-    return kt_obj_new_str_of_type(kt_obj_get_type(self), data, len);
+    return kt_obj_new_str_of_type(result_type(self), data, len);
 }
 
 kt_obj_t kt_str_new_like_from_vstr(kt_obj_t self, vstr_t *vstr) {
-    return kt_obj_new_str_type_from_vstr(kt_obj_get_type(self), vstr);
+    return kt_obj_new_str_type_from_vstr(result_type(self), vstr);
 }
 
 kt_obj_t kt_str_empty_like(kt_obj_t self) {
-    const kt_obj_type_t *type = kt_obj_get_type(self);
+    const kt_obj_type_t *type = result_type(self);
     if (type == &kt_type_str) {
         return kt_obj_new_qstr(KT_QSTR_);
     }
@@ -345,6 +370,7 @@ kt_obj_t kt_str_empty_like(kt_obj_t self) {
 }
 
 const uint8_t *kt_str_self_data(kt_obj_t self, size_t *len) {
+    self = kt_str_native(self);
     if (kt_obj_is_qstr(self) || !kt_str_is_bytearray(self)) {
         return (const uint8_t *)kt_obj_str_get_data_no_check(self, len);
     }
@@ -355,6 +381,7 @@ const uint8_t *kt_str_self_data(kt_obj_t self, size_t *len) {
 }
 
 const uint8_t *kt_str_arg_data(kt_obj_t self, kt_obj_t arg, size_t *len) {
+    arg = kt_str_native(arg);
     bool self_is_text = kt_obj_is_str(self);
     if (self_is_text ? !kt_obj_is_str(arg) : !kt_str_is_bytes_like_class(arg)) {
         kt_raise_str_implicit_conversion(arg);
@@ -384,7 +411,11 @@ const char *kt_obj_str_get_data_no_check(kt_obj_t self, size_t *len) {
 
 const char *kt_obj_str_get_data(kt_obj_t self, size_t *len) {
     if (!kt_obj_is_str_or_bytes(self)) {
-        kt_raise_str_implicit_conversion(self);
+        kt_obj_t native = kt_str_native(self);
+        if (native == self || !kt_obj_is_str_or_bytes(native)) {
+            kt_raise_str_implicit_conversion(self);
+        }
+        self = native;
     }
     return kt_obj_str_get_data_no_check(self, len);
 }
@@ -500,6 +531,7 @@ kt_obj_t kt_obj_str_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
     }
     const uint8_t *rhs_data;
     size_t rhs_len;
+    rhs = kt_str_native(rhs); // an instance of a subclass takes part as the text it holds
     bool lhs_is_text = kt_obj_is_str(lhs);
     if (lhs_is_text ? kt_obj_is_str(rhs) : kt_obj_is_exact_type(rhs, &kt_type_bytes)) {
         rhs_data = (const uint8_t *)kt_obj_str_get_data_no_check(rhs, &rhs_len);

@@ -19,6 +19,21 @@ struct kt_obj_str_t {
 static_assert(sizeof(kt_obj_str_t) == 4 * sizeof(void *), "four words");
 
 extern const kt_obj_str_t kt_const_empty_bytes_obj;
+
+// The hash of a text known when the firmware is built, computed as for interned strings (an
+// object in read-only memory cannot have its hash filled in later).
+constexpr size_t kt_str_const_hash(const char *data, size_t len) {
+    uint8_t h = 5;
+    for (size_t i = 0; i < len; ++i) {
+        h = (uint8_t)((h * 33) ^ (uint8_t)data[i]);
+    }
+    return h != 0 ? h : 1;
+}
+
+// A read-only str object over a string literal.
+#define KT_DEFINE_CONST_STR(obj_name, literal)                                                          \
+    constinit const kt_obj_str_t obj_name = {                                                          \
+        {&kt_type_str}, kt_str_const_hash(literal, sizeof(literal) - 1), sizeof(literal) - 1, (const uint8_t *)(literal)}
 #define kt_const_empty_bytes (KT_ROM_PTR(&kt_const_empty_bytes_obj))
 
 // ---- Creation ----
@@ -56,6 +71,8 @@ bool kt_obj_str_equal(kt_obj_t a, kt_obj_t b);
 size_t kt_obj_str_get_hash(kt_obj_t self);
 // An interned string or an object of exactly str or bytes.
 bool kt_obj_is_str_or_bytes(kt_obj_t o);
+// The str, bytes or bytearray an instance of a subclass holds; any other object as it is.
+kt_obj_t kt_str_native(kt_obj_t o);
 inline bool kt_obj_is_str(kt_obj_t o) { return kt_obj_is_qstr(o) || kt_obj_is_exact_type(o, &kt_type_str); }
 // TypeError: an object of o's class cannot be converted to str (to bytes when o is a str).
 KT_NORETURN void kt_raise_str_implicit_conversion(kt_obj_t o);

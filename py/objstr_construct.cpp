@@ -133,7 +133,7 @@ kt_obj_t kt_bytes_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw
     if (n_args == 0) {
         return kt_const_empty_bytes;
     }
-    kt_obj_t source = args[0];
+    kt_obj_t source = kt_str_native(args[0]);
     if (kt_obj_is_exact_type(source, &kt_type_bytes)) {
         return source;
     }

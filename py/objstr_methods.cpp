@@ -162,7 +162,8 @@ kt_obj_t str_join(kt_obj_t self, kt_obj_t iterable) {
     bool is_text = kt_obj_is_str(self);
     size_t total = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (is_text ? !kt_obj_is_str(items[i]) : !kt_str_is_bytes_like_class(items[i])) {
+        kt_obj_t item = kt_str_native(items[i]);
+        if (is_text ? !kt_obj_is_str(item) : !kt_str_is_bytes_like_class(item)) {
             kt_raise_TypeError(KT_ERROR_TEXT("join expects a list of str/bytes objects consistent with self object"));
         }
         size_t len;
