@@ -34,9 +34,10 @@ KT_DEFINE_MODULE_EXCEPTION(kt_type_re_error, KT_QSTR_error, kt_type_Exception);
 
 namespace {
 
-// Bounds of one search: about a second of backtracking on the board before it gives up.
+// Bounds of one search: a few seconds of backtracking on the board before it gives up (a
+// pending interrupt stops it sooner).
 constexpr uint32_t kMaxBacktrackEntries = 1u << 18;
-constexpr uint64_t kMaxSteps = 1ull << 24;
+constexpr uint64_t kMaxSteps = 1ull << 25;
 
 void *heap_realloc(void *ctx, void *ptr, size_t old_size, size_t new_size) {
     (void)ctx;
@@ -166,7 +167,8 @@ bool exec_at(const pattern_t *re, const subject_t &s, size_t start, size_t end, 
     }
 }
 
-size_t slot_count(const pattern_t *re) { return 2 * ((size_t)re->prog.n_groups + 1); }
+// The group bounds and the group that closed last.
+size_t slot_count(const pattern_t *re) { return 2 * ((size_t)re->prog.n_groups + 1) + 1; }
 
 kt_obj_t new_match(pattern_t *re, kt_obj_t string, size_t pos, size_t endpos, const int32_t *slots) {
     size_t n = slot_count(re);
@@ -714,20 +716,7 @@ kt_obj_t match_expand(kt_obj_t self, kt_obj_t template_in) {
 }
 KT_DEFINE_CONST_FUN_OBJ_2(match_expand_obj, match_expand);
 
-// The last group that closed: the highest-numbered group whose end is the furthest... as
-// CPython keeps it, the group that was closed last; among groups that took part, the one with
-// the largest end, the outermost on a tie.
-int last_index(const match_t *m) {
-    int best = -1;
-    for (size_t g = 1; g <= m->re->prog.n_groups; ++g) {
-        if (m->slots[2 * g] < 0) continue;
-        if (best < 0 || m->slots[2 * g + 1] > m->slots[2 * best + 1] ||
-            (m->slots[2 * g + 1] == m->slots[2 * best + 1] && m->slots[2 * g] < m->slots[2 * best])) {
-            best = (int)g;
-        }
-    }
-    return best;
-}
+int last_index(const match_t *m) { return m->slots[2 * (m->re->prog.n_groups + 1)]; }
 
 void match_attr(kt_obj_t self_in, qstr attr, kt_obj_t *dest) {
     if (dest[0] != KT_OBJ_NULL) return;

@@ -52,8 +52,9 @@ struct kt_re_error_t {
     uint32_t detail;
 };
 
-// Most nested groups, and most program words, that a pattern may compile to.
-#define KT_RE_MAX_NESTING (64)
+// Most nested groups (the compiler recurses once per level, and the board's stack is small),
+// and most program words, that a pattern may compile to.
+#define KT_RE_MAX_NESTING (32)
 #define KT_RE_MAX_PROGRAM (32768)
 
 // True on success; on failure *err says why and the program is released.
@@ -80,7 +81,8 @@ struct kt_re_exec_t {
     const kt_re_prog_t *prog;
     const uint8_t *subject;
     size_t end; // bytes of subject that take part (endpos)
-    // 2 * (n_groups + 1) byte offsets, -1 for a group that did not take part; written on a match.
+    // 2 * (n_groups + 1) byte offsets, -1 for a group that did not take part, then the number
+    // of the group that closed last (-1: none); written on a match.
     int32_t *slots;
     const kt_re_mem_t *mem;
     uint32_t max_stack;
