@@ -13,7 +13,8 @@ target_link_libraries(ketch_vfs_blockdev PUBLIC ketch_containers lodestone_rtos 
 add_library(ketch_vfs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/vfs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vfs_fat.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vfs_fat_file.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/vfs_fat_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vfs_file.cpp)
 add_dependencies(ketch_vfs ketch_qstr_generated)
 target_link_libraries(ketch_vfs PUBLIC ketch_stream_methods ketch_containers lodestone_timeutils "$<LINK_GROUP:RESCAN,lodestone_fat,ketch_vfs_blockdev>"
   lodestone_rtos ketch_vm ketch_core)

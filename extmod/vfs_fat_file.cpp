@@ -4,6 +4,7 @@
 
 #include "extmod/vfs_errno.h"
 #include "extmod/vfs_fat.h"
+#include "extmod/vfs_file.h"
 #include "py/argcheck.h"
 #include "py/misc.h"
 #include "py/objexcept.h"
@@ -101,36 +102,6 @@ kt_uint_t file_ioctl(kt_obj_t self_in, kt_uint_t request, uintptr_t arg, int *er
     return KT_STREAM_FAILED;
 }
 
-void file_print(const kt_print_t *print, kt_obj_t self_in, kt_print_kind_t kind) {
-    kt_printf(print, "<io.%q %p>", (qstr)kt_obj_get_type_qstr(self_in), KT_OBJ_TO_PTR(self_in));
-}
-
-kt_obj_t file_enter(kt_obj_t self) { return self; }
-
-kt_obj_t file_del(kt_obj_t self) {
-    kt_stream_close(self);
-    return kt_const_none;
-}
-
-KT_DEFINE_CONST_FUN_OBJ_1(file_enter_obj, file_enter);
-KT_DEFINE_CONST_FUN_OBJ_1(file_del_obj, file_del);
-
-const kt_rom_map_elem_t file_locals_table[] = {
-    {KT_ROM_QSTR(KT_QSTR_read), KT_ROM_PTR(&kt_stream_read_obj)},
-    {KT_ROM_QSTR(KT_QSTR_readinto), KT_ROM_PTR(&kt_stream_readinto_obj)},
-    {KT_ROM_QSTR(KT_QSTR_readline), KT_ROM_PTR(&kt_stream_unbuffered_readline_obj)},
-    {KT_ROM_QSTR(KT_QSTR_readlines), KT_ROM_PTR(&kt_stream_unbuffered_readlines_obj)},
-    {KT_ROM_QSTR(KT_QSTR_write), KT_ROM_PTR(&kt_stream_write_obj)},
-    {KT_ROM_QSTR(KT_QSTR_flush), KT_ROM_PTR(&kt_stream_flush_obj)},
-    {KT_ROM_QSTR(KT_QSTR_close), KT_ROM_PTR(&kt_stream_close_obj)},
-    {KT_ROM_QSTR(KT_QSTR_seek), KT_ROM_PTR(&kt_stream_seek_obj)},
-    {KT_ROM_QSTR(KT_QSTR_tell), KT_ROM_PTR(&kt_stream_tell_obj)},
-    {KT_ROM_QSTR(KT_QSTR___del__), KT_ROM_PTR(&file_del_obj)},
-    {KT_ROM_QSTR(KT_QSTR___enter__), KT_ROM_PTR(&file_enter_obj)},
-    {KT_ROM_QSTR(KT_QSTR___exit__), KT_ROM_PTR(&kt_stream___exit___obj)},
-};
-KT_DEFINE_CONST_DICT(file_locals, file_locals_table);
-
 constinit const kt_stream_p_t fileio_stream_p = {0, file_read, file_write, file_ioctl, 0, 0, 0, 0};
 constinit const kt_stream_p_t textio_stream_p = {0, file_read, file_write, file_ioctl, 1, 0, 0, 0};
 
@@ -183,10 +154,10 @@ void add_link_map(FIL *fp) {
 
 } // namespace
 
-KT_DEFINE_CONST_OBJ_TYPE(kt_type_vfs_fat_fileio, KT_QSTR_FileIO, KT_TYPE_FLAG_ITER_NEXT, print, file_print, iternext,
-                         kt_stream_unbuffered_iter, protocol, &fileio_stream_p, locals_dict, &file_locals);
-KT_DEFINE_CONST_OBJ_TYPE(kt_type_vfs_fat_textio, KT_QSTR_TextIOWrapper, KT_TYPE_FLAG_ITER_NEXT, print, file_print,
-                         iternext, kt_stream_unbuffered_iter, protocol, &textio_stream_p, locals_dict, &file_locals);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_vfs_fat_fileio, KT_QSTR_FileIO, KT_TYPE_FLAG_ITER_NEXT, print, kt_vfs_file_print, iternext,
+                         kt_stream_unbuffered_iter, protocol, &fileio_stream_p, locals_dict, &kt_vfs_file_locals_dict);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_vfs_fat_textio, KT_QSTR_TextIOWrapper, KT_TYPE_FLAG_ITER_NEXT, print, kt_vfs_file_print,
+                         iternext, kt_stream_unbuffered_iter, protocol, &textio_stream_p, locals_dict, &kt_vfs_file_locals_dict);
 
 kt_obj_t kt_vfs_fat_file_open(fs_user_mount_t *vfs, kt_obj_t path_in, kt_obj_t mode_in) {
     const char *path = kt_vfs_path_text(path_in);

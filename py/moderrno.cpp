@@ -1,34 +1,64 @@
-// The board's error numbers by name.
+// The errno module over the board's error numbers (they differ from a desktop system's: ETIMEDOUT
+// is 116, ENOTCONN 128). One list gives both directions.
+
 #include "py/moderrno.h"
 
 #include "py/misc.h"
+#include "py/objmodule.h"
 
-static const kt_rom_map_elem_t errno_globals_table[] = {
+#define KT_ERRNO_TABLE(X)          \
+    X(KT_QSTR_EPERM, 1)            \
+    X(KT_QSTR_ENOENT, 2)           \
+    X(KT_QSTR_EIO, 5)              \
+    X(KT_QSTR_EBADF, 9)            \
+    X(KT_QSTR_EAGAIN, 11)          \
+    X(KT_QSTR_ENOMEM, 12)          \
+    X(KT_QSTR_EACCES, 13)          \
+    X(KT_QSTR_EBUSY, 16)           \
+    X(KT_QSTR_EEXIST, 17)          \
+    X(KT_QSTR_ENODEV, 19)          \
+    X(KT_QSTR_ENOTDIR, 20)         \
+    X(KT_QSTR_EISDIR, 21)          \
+    X(KT_QSTR_EINVAL, 22)          \
+    X(KT_QSTR_EMFILE, 24)          \
+    X(KT_QSTR_ENOSPC, 28)          \
+    X(KT_QSTR_EROFS, 30)           \
+    X(KT_QSTR_EOPNOTSUPP, 95)      \
+    X(KT_QSTR_ECONNRESET, 104)     \
+    X(KT_QSTR_ENOBUFS, 105)        \
+    X(KT_QSTR_ECONNREFUSED, 111)   \
+    X(KT_QSTR_EADDRINUSE, 112)     \
+    X(KT_QSTR_ECONNABORTED, 113)   \
+    X(KT_QSTR_ETIMEDOUT, 116)      \
+    X(KT_QSTR_EHOSTUNREACH, 118)   \
+    X(KT_QSTR_EINPROGRESS, 119)    \
+    X(KT_QSTR_EALREADY, 120)       \
+    X(KT_QSTR_ENOTCONN, 128)
+
+#define KT_ERRNO_BY_NAME(name, number) {KT_ROM_QSTR(name), KT_ROM_INT(number)},
+#define KT_ERRNO_BY_NUMBER(name, number) {KT_ROM_INT(number), KT_ROM_QSTR(name)},
+
+namespace {
+
+constinit const kt_rom_map_elem_t errorcode_table[] = {KT_ERRNO_TABLE(KT_ERRNO_BY_NUMBER)};
+
+} // namespace
+
+// A read-only ordered table like the module's own, but keyed by numbers.
+constinit const kt_obj_dict_t kt_errno_errorcode_dict = {
+    {&kt_type_dict},
+    {0, 1, 1, KT_ARRAY_SIZE(errorcode_table), KT_ARRAY_SIZE(errorcode_table), (kt_map_elem_t *)errorcode_table}};
+
+namespace {
+
+constinit const kt_rom_map_elem_t errno_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_errno)},
-    {KT_ROM_QSTR(KT_QSTR_EPERM), KT_ROM_INT(1)},
-    {KT_ROM_QSTR(KT_QSTR_ENOENT), KT_ROM_INT(2)},
-    {KT_ROM_QSTR(KT_QSTR_EIO), KT_ROM_INT(5)},
-    {KT_ROM_QSTR(KT_QSTR_EBADF), KT_ROM_INT(9)},
-    {KT_ROM_QSTR(KT_QSTR_EAGAIN), KT_ROM_INT(11)},
-    {KT_ROM_QSTR(KT_QSTR_ENOMEM), KT_ROM_INT(12)},
-    {KT_ROM_QSTR(KT_QSTR_EACCES), KT_ROM_INT(13)},
-    {KT_ROM_QSTR(KT_QSTR_EEXIST), KT_ROM_INT(17)},
-    {KT_ROM_QSTR(KT_QSTR_ENODEV), KT_ROM_INT(19)},
-    {KT_ROM_QSTR(KT_QSTR_EISDIR), KT_ROM_INT(21)},
-    {KT_ROM_QSTR(KT_QSTR_EINVAL), KT_ROM_INT(22)},
-    {KT_ROM_QSTR(KT_QSTR_ENOSPC), KT_ROM_INT(28)},
-    {KT_ROM_QSTR(KT_QSTR_EROFS), KT_ROM_INT(30)},
-    {KT_ROM_QSTR(KT_QSTR_EOPNOTSUPP), KT_ROM_INT(95)},
-    {KT_ROM_QSTR(KT_QSTR_ECONNRESET), KT_ROM_INT(104)},
-    {KT_ROM_QSTR(KT_QSTR_ENOBUFS), KT_ROM_INT(105)},
-    {KT_ROM_QSTR(KT_QSTR_ECONNREFUSED), KT_ROM_INT(111)},
-    {KT_ROM_QSTR(KT_QSTR_EADDRINUSE), KT_ROM_INT(112)},
-    {KT_ROM_QSTR(KT_QSTR_ECONNABORTED), KT_ROM_INT(113)},
-    {KT_ROM_QSTR(KT_QSTR_ETIMEDOUT), KT_ROM_INT(116)},
-    {KT_ROM_QSTR(KT_QSTR_EHOSTUNREACH), KT_ROM_INT(118)},
-    {KT_ROM_QSTR(KT_QSTR_EINPROGRESS), KT_ROM_INT(119)},
-    {KT_ROM_QSTR(KT_QSTR_EALREADY), KT_ROM_INT(120)},
-    {KT_ROM_QSTR(KT_QSTR_ENOTCONN), KT_ROM_INT(128)},
-};
+    {KT_ROM_QSTR(KT_QSTR_errorcode), KT_ROM_PTR(&kt_errno_errorcode_dict)},
+    KT_ERRNO_TABLE(KT_ERRNO_BY_NAME)};
+
+} // namespace
 
 KT_DEFINE_CONST_DICT(kt_module_errno_globals, errno_globals_table);
+extern const kt_obj_module_t errno_module;
+KT_DEFINE_CONST_MODULE(errno_module, kt_module_errno_globals);
+KT_REGISTER_EXTENSIBLE_MODULE(KT_QSTR_errno, errno_module);

@@ -11,4 +11,5 @@ add_custom_command(
 add_library(ketch_module STATIC
   ${CMAKE_CURRENT_LIST_DIR}/objmodule.cpp
   ${KETCH_GENHDR_DIR}/moduledefs.generated.cpp)
-target_link_libraries(ketch_module PUBLIC ketch_vm ketch_core)
+# The builtins table and module type refer to each other.
+target_link_libraries(ketch_module PUBLIC ketch_builtins ketch_vm ketch_core)

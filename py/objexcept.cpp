@@ -10,6 +10,7 @@
 
 #include "py/gc.h"
 #include "py/misc.h"
+#include "py/moderrno.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/objtype.h"
@@ -194,20 +195,7 @@ void exception_store_attr(kt_obj_exception_t *e, qstr attr, kt_obj_t *dest) {
     dest[0] = KT_OBJ_NULL;
 }
 
-// Error numbers: their symbolic names, and descriptive texts for the common ones.
-struct errno_name {
-    uint8_t number;
-    qstr_short_t name;
-};
-constinit const errno_name errno_names[] = {
-    {1, KT_QSTR_EPERM},        {2, KT_QSTR_ENOENT},        {5, KT_QSTR_EIO},          {9, KT_QSTR_EBADF},
-    {11, KT_QSTR_EAGAIN},      {12, KT_QSTR_ENOMEM},       {13, KT_QSTR_EACCES},      {17, KT_QSTR_EEXIST},
-    {19, KT_QSTR_ENODEV},      {21, KT_QSTR_EISDIR},       {22, KT_QSTR_EINVAL},      {28, KT_QSTR_ENOSPC},
-    {30, KT_QSTR_EROFS},       {95, KT_QSTR_EOPNOTSUPP},   {104, KT_QSTR_ECONNRESET}, {105, KT_QSTR_ENOBUFS},
-    {111, KT_QSTR_ECONNREFUSED}, {112, KT_QSTR_EADDRINUSE}, {113, KT_QSTR_ECONNABORTED}, {116, KT_QSTR_ETIMEDOUT},
-    {118, KT_QSTR_EHOSTUNREACH}, {119, KT_QSTR_EINPROGRESS}, {120, KT_QSTR_EALREADY}, {128, KT_QSTR_ENOTCONN},
-};
-
+// Descriptive texts of the common error numbers (the names come from the errno module).
 struct errno_text {
     uint8_t number;
     const compressed_string *text;
@@ -581,11 +569,6 @@ qstr kt_errno_to_str(kt_obj_t errno_obj) {
     if (!kt_obj_is_small_int(errno_obj)) {
         return 0;
     }
-    kt_int_t number = kt_obj_small_int_value(errno_obj);
-    for (const errno_name &e : errno_names) {
-        if (e.number == number) {
-            return e.name;
-        }
-    }
-    return 0;
+    kt_map_elem_t *e = kt_map_lookup((kt_map_t *)&kt_errno_errorcode_dict.map, errno_obj, KT_MAP_LOOKUP);
+    return e != nullptr ? kt_obj_qstr_value(e->value) : 0;
 }

@@ -39,7 +39,15 @@ void module_print(const kt_print_t *print, kt_obj_t self_in, kt_print_kind_t kin
 
 void module_attr_load(kt_obj_t self_in, qstr attr, kt_obj_t *dest) {
     kt_obj_dict_t *globals = kt_obj_module_get_globals(self_in);
-    kt_map_elem_t *elem = kt_map_lookup(&globals->map, KT_ROM_QSTR(attr), KT_MAP_LOOKUP);
+    // What a program stored into builtins reads back from it, ahead of the table, as by name.
+    kt_obj_dict_t *override = KT_STATE_VM(kt_module_builtins_override_dict);
+    kt_map_elem_t *elem = nullptr;
+    if (globals == &kt_builtins_dict_obj && override != nullptr) {
+        elem = kt_map_lookup(&override->map, KT_ROM_QSTR(attr), KT_MAP_LOOKUP);
+    }
+    if (elem == nullptr) {
+        elem = kt_map_lookup(&globals->map, KT_ROM_QSTR(attr), KT_MAP_LOOKUP);
+    }
     if (elem != nullptr) {
         dest[0] = elem->value;
         return;

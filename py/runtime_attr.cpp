@@ -1,6 +1,6 @@
 // Attribute loading with the two-slot method protocol, member conversion and attribute storing.
 
-#include "py/interim_builtins.h"
+#include "py/builtins.h"
 #include "py/nlr.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
@@ -88,7 +88,7 @@ void kt_load_method_maybe(kt_obj_t obj, qstr attr, kt_obj_t *dest) {
     }
     if (attr == KT_QSTR___next__ && (type->flags & KT_TYPE_FLAG_ITER_MASK) != 0 &&
         (type->flags & KT_TYPE_FLAG_ITER_MASK) != KT_TYPE_FLAG_ITER_STREAM) {
-        dest[0] = KT_OBJ_FROM_PTR(&kt_interim_builtin_next_obj);
+        dest[0] = KT_OBJ_FROM_PTR(&kt_builtin_next_obj);
         dest[1] = obj;
         return;
     }

@@ -169,7 +169,8 @@ kt_obj_t kt_call_method_n_kw_var(bool have_self, size_t n_args_n_kw, const kt_ob
     }
 
     arg_array_t a = {(kt_obj_t *)kt_pystack_alloc(estimate * sizeof(kt_obj_t)), estimate, 0};
-    if (have_self) {
+    // A method slot pair with no self (a function found on a module or class) holds null there.
+    if (have_self && args[1] != KT_OBJ_NULL) {
         a.items[a.len++] = args[1];
     }
     for (size_t i = 0; i < n_args; ++i) {

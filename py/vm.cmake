@@ -1,13 +1,8 @@
 # The execution engine: the bytecode interpreter, function objects and argument binding,
-# generators, the runtime operations and argument checking (target ketch_vm), plus the
-# minimal built-ins and container pieces that programs need until the full types land.
+# generators, the runtime operations and argument checking (target ketch_vm).
 add_library(ketch_vm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/argcheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bc.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/builtins_table.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/interim_builtins.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/interim_import.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/interim_iterators.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objboundmeth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objclosure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objfun.cpp

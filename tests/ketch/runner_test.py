@@ -38,9 +38,7 @@ class ProgramSources(unittest.TestCase):
         self.assertIn("can't open file", err)
 
     def test_program_arguments_reach_sys_argv(self):
-        # sys comes with the system modules; until then argv is checked through its length
-        status, out, _ = ketch("-c", "pass", "a", "b")
-        self.assertEqual(status, 0)
+        self.assertEqual(ketch("-c", "import sys; print(sys.argv)", "a", "b"), (0, "['-c', 'a', 'b']\n", ""))
 
 
 class ExitStatus(unittest.TestCase):

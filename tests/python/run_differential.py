@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Run one program of the corpus under ketch and under CPython and compare what they print.
+"""Run programs of the corpus under ketch and under CPython and compare what they print.
 
     run_differential.py --ketch build/ketch tests/python/generators.py
+    run_differential.py --ketch build/ketch tests/python/*.py     (a verdict per program)
 
 Both outputs are normalised before comparing: object addresses become 0xADDR, the items of
 dict and set displays are sorted, and floats are rounded to 6 significant digits (Ketch floats
@@ -13,13 +14,18 @@ CPython is not run. DIALECT.md lists the differences.
 
 A program that needs a feature the interpreter does not have yet is skipped (exit status 77,
 which ctest reports as skipped) when ketch's output names it as not supported yet.
+
+Each run starts in an empty scratch directory of its own, so programs may create files by
+relative names; imports still come from the program's directory (the first entry of the path).
 """
 import argparse
 import difflib
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 SKIP_STATUS = 77
 NOT_YET = re.compile(r"not supported yet")
@@ -95,24 +101,23 @@ def normalise(text):
     return "\n".join(lines) + "\n"
 
 
-def run(command, cwd):
+def run(command):
+    scratch = tempfile.mkdtemp(prefix="ketch-corpus-")
     try:
-        proc = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              timeout=TIMEOUT_SECONDS)
+        proc = subprocess.run(command, cwd=scratch, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=TIMEOUT_SECONDS)
     except subprocess.TimeoutExpired:
         return "<timed out>\n", -1
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     return proc.stdout.decode("utf-8", "replace"), proc.returncode
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--ketch", required=True)
-    parser.add_argument("program")
-    args = parser.parse_args()
-
-    program = os.path.abspath(args.program)
-    folder = os.path.dirname(program)
-    ketch_out, ketch_status = run([os.path.abspath(args.ketch), program], folder)
+def check(ketch, path):
+    """Runs one program; returns 0 (same output), 1 (differs, with the difference printed) or
+    SKIP_STATUS."""
+    program = os.path.abspath(path)
+    ketch_out, ketch_status = run([ketch, program])
     if NOT_YET.search(ketch_out):
         print("skipped: " + NOT_YET.search(ketch_out).group(0) + "\n" + ketch_out)
         return SKIP_STATUS
@@ -122,17 +127,35 @@ def main():
             expected, expected_status = f.read(), 0
         oracle = expected_file
     else:
-        expected, expected_status = run([sys.executable, "-E", "-s", program], folder)
+        # -B: the modules a program imports leave no compiled files in the source tree.
+        expected, expected_status = run([sys.executable, "-B", "-E", "-s", program])
         oracle = "python3"
     got, want = normalise(ketch_out), normalise(expected)
-    ok = got == want and ketch_status == expected_status
-    if not ok:
-        print("%s differs from %s (exit status %d, expected %d)" % (args.program, oracle, ketch_status,
-                                                                     expected_status))
-        sys.stdout.writelines(difflib.unified_diff(want.splitlines(True), got.splitlines(True),
-                                                   oracle, "ketch"))
-        return 1
-    return 0
+    if got == want and ketch_status == expected_status:
+        return 0
+    print("%s differs from %s (exit status %d, expected %d)" % (path, oracle, ketch_status, expected_status))
+    sys.stdout.writelines(difflib.unified_diff(want.splitlines(True), got.splitlines(True), oracle, "ketch"))
+    return 1
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ketch", required=True)
+    parser.add_argument("programs", nargs="+")
+    args = parser.parse_args()
+    ketch = os.path.abspath(args.ketch)
+    programs = [p for p in args.programs if os.path.basename(p) != os.path.basename(__file__)]
+    if len(programs) == 1:
+        return check(ketch, programs[0])
+    verdicts = {0: "PASS", 1: "FAIL", SKIP_STATUS: "SKIP"}
+    counts = {0: 0, 1: 0, SKIP_STATUS: 0}
+    for path in programs:
+        result = check(ketch, path)
+        counts[result] += 1
+        print("%s %s" % (verdicts[result], os.path.basename(path)))
+    print("%d programs: %d passed, %d failed, %d skipped" % (len(programs), counts[0], counts[1],
+                                                              counts[SKIP_STATUS]))
+    return 1 if counts[1] else 0
 
 
 if __name__ == "__main__":

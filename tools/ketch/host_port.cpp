@@ -3,15 +3,20 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
+#include "py/objexcept.h"
 #include "py/print.h"
+#include "py/runtime.h"
+#include "py/stream_methods.h"
 #include "supervisor/shared/background_callback.h"
 #include "supervisor/shared/port_hooks.h"
 
 namespace {
+constexpr int CHAR_CTRL_D = 4;
 uint32_t saved_word = 0;
 background_callback_t *queue_head = nullptr;
 } // namespace
@@ -72,3 +77,29 @@ void background_callback_prevent(void) {}
 void background_callback_allow(void) {}
 void background_callback_reset(void) { queue_head = nullptr; }
 void background_callback_gc_collect(void) {}
+
+// Console input is standard input, one byte at a time. Its end reads as Ctrl-D, as if typed;
+// a program that reads on after that would wait for ever on a board, and gets EOFError here.
+// Output that waits in the host's buffer (a prompt without a line end) goes out first.
+int kt_hal_stdin_rx_chr(void) {
+    static bool ended = false;
+    std::fflush(stdout);
+    if (ended) {
+        nlr_raise(kt_obj_new_exception(&kt_type_EOFError));
+    }
+    unsigned char c;
+    for (;;) {
+        kt_handle_pending(KT_HANDLE_PENDING_CALLBACKS_AND_EXCEPTIONS);
+        ssize_t n = read(0, &c, 1);
+        if (n == 1) {
+            return c;
+        }
+        if (n == 0 || errno != EINTR) {
+            ended = true;
+            return CHAR_CTRL_D;
+        }
+    }
+}
+
+// Standard input is taken as always readable (a read waits), standard output as writable.
+uintptr_t kt_hal_stdio_poll(uintptr_t flags) { return flags & (KT_STREAM_POLL_RD | KT_STREAM_POLL_WR); }

@@ -16,5 +16,8 @@ struct ketch_options_t {
 // The outer heap: the host's allocator, limited to limit_bytes in use at once.
 void host_heap_init(size_t limit_bytes);
 
+// Mounts the host's directories at "/" (relative paths from the working directory).
+void host_volume_mount();
+
 // Runs the program on the calling thread and returns the process exit status.
 int ketch_run_program(const ketch_options_t &options);

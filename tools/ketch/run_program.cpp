@@ -47,8 +47,9 @@ void set_stack_guard() {
     kt_stack_set_limit(size > 2 * STACK_SLACK_BYTES ? size - STACK_SLACK_BYTES : size / 2);
 }
 
-// The whole of standard input, NUL-terminated, from the host's allocator.
-char *read_stdin(size_t *len) {
+// The whole of standard input, NUL-terminated, from the host's allocator. Kept out of line: its
+// locals must not share a frame with the run's catch point.
+__attribute__((noinline)) char *read_stdin(size_t *len) {
     size_t alloc = 4096, n = 0;
     char *buf = (char *)std::malloc(alloc);
     for (;;) {
@@ -133,6 +134,7 @@ int ketch_run_program(const ketch_options_t &o) {
     gc_init(heap, (char *)heap + o.heap_bytes);
     kt_pystack_init(pystack, (char *)pystack + o.pystack_bytes);
     kt_init();
+    host_volume_mount();
 
     size_t stdin_len = 0;
     char *stdin_text = o.file == nullptr && o.code == nullptr ? read_stdin(&stdin_len) : nullptr;

@@ -1,8 +1,9 @@
-// The iterator classes of builtins: enumerate, zip, map, filter and reversed.
+// The iterator classes of builtins: enumerate, zip, map, filter and reversed. Each object is its
+// own iterator; the iterators it draws from live on the heap with it.
 
 #include "py/argcheck.h"
 #include "py/misc.h"
-#include "py/interim_builtins.h"
+#include "py/builtins.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objint.h"
@@ -163,13 +164,13 @@ kt_obj_t reversed_iternext(kt_obj_t self_in) {
 
 } // namespace
 
-KT_DEFINE_CONST_OBJ_TYPE(kt_interim_enumerate_type, KT_QSTR_enumerate, KT_TYPE_FLAG_ITER_NEXT, make_new, enumerate_make_new,
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_enumerate, KT_QSTR_enumerate, KT_TYPE_FLAG_ITER_NEXT, make_new, enumerate_make_new,
                          iternext, enumerate_iternext);
-KT_DEFINE_CONST_OBJ_TYPE(kt_interim_zip_type, KT_QSTR_zip, KT_TYPE_FLAG_ITER_NEXT, make_new, zip_make_new, iternext,
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_zip, KT_QSTR_zip, KT_TYPE_FLAG_ITER_NEXT, make_new, zip_make_new, iternext,
                          zip_iternext);
-KT_DEFINE_CONST_OBJ_TYPE(kt_interim_map_type, KT_QSTR_map, KT_TYPE_FLAG_ITER_NEXT, make_new, map_make_new, iternext,
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_map, KT_QSTR_map, KT_TYPE_FLAG_ITER_NEXT, make_new, map_make_new, iternext,
                          map_iternext);
-KT_DEFINE_CONST_OBJ_TYPE(kt_interim_filter_type, KT_QSTR_filter, KT_TYPE_FLAG_ITER_NEXT, make_new, filter_make_new, iternext,
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_filter, KT_QSTR_filter, KT_TYPE_FLAG_ITER_NEXT, make_new, filter_make_new, iternext,
                          filter_iternext);
-KT_DEFINE_CONST_OBJ_TYPE(kt_interim_reversed_type, KT_QSTR_reversed, KT_TYPE_FLAG_ITER_NEXT, make_new, reversed_make_new,
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_reversed, KT_QSTR_reversed, KT_TYPE_FLAG_ITER_NEXT, make_new, reversed_make_new,
                          iternext, reversed_iternext);

@@ -1,0 +1,124 @@
+// The sys module (also importable as usys): the interpreter's lists and dicts, the console
+// streams, the identity of the firmware, exit and print_exception. sys.path lives in the
+// interpreter state and is reached through the module's delegate, so a program can replace it.
+
+#include "py/modsys.h"
+
+#include "py/misc.h"
+#include "py/objexcept.h"
+#include "py/objint.h"
+#include "py/objfun.h"
+#include "py/objmodule.h"
+#include "py/objstr.h"
+#include "py/objtuple.h"
+#include "py/persistentcode.h"
+#include "py/print.h"
+#include "py/stream.h"
+#include "supervisor/shared/sys_stdio.h"
+#include "supervisor/shared/version.h"
+
+namespace {
+
+// ---- Firmware identity ----
+
+// The number of the version text after `skip` dots ("10.4.0-alpha.2": 10, 4, 0).
+constexpr kt_int_t version_part(const char *text, int skip) {
+    for (; skip > 0; ++text) {
+        if (*text == '.') {
+            --skip;
+        }
+    }
+    kt_int_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+    }
+    return value;
+}
+
+KT_DEFINE_CONST_STR(version_obj, "3.4.0; Lodestone " LODESTONE_VERSION_TEXT " on " LODESTONE_BUILD_DATE);
+KT_DEFINE_CONST_STR(machine_obj, LODESTONE_BOARD_NAME " with " LODESTONE_MCU_NAME);
+
+constinit const kt_obj_tuple_t version_info_obj = {{&kt_type_tuple}, 3, {KT_ROM_INT(3), KT_ROM_INT(4), KT_ROM_INT(0)}};
+
+constinit const kt_obj_tuple_t firmware_version_obj = {
+    {&kt_type_tuple},
+    4,
+    {KT_ROM_INT(version_part(LODESTONE_VERSION_TEXT, 0)), KT_ROM_INT(version_part(LODESTONE_VERSION_TEXT, 1)),
+     KT_ROM_INT(version_part(LODESTONE_VERSION_TEXT, 2)), KT_ROM_QSTR(KT_QSTR_)}};
+
+constinit const qstr implementation_fields[] = {KT_QSTR_name, KT_QSTR_version, KT_QSTR__machine, KT_QSTR__kty};
+
+// An attribute tuple: the items, then the address of the field names.
+constinit const kt_obj_tuple_t implementation_obj = {
+    {&kt_type_attrtuple},
+    4,
+    {KT_ROM_QSTR(KT_QSTR_lodestone), KT_ROM_PTR(&firmware_version_obj), KT_ROM_PTR(&machine_obj),
+     KT_ROM_INT(KT_KTY_IMPLEMENTATION_VALUE), KT_ROM_PTR(implementation_fields)}};
+
+// sys.maxsize: 2**31 - 1, an arbitrary-precision integer (it does not fit a small int).
+constinit const mpz_dig_t maxsize_digits[] = {0xffff, 0x7fff};
+constinit const kt_obj_int_t maxsize_obj = {{&kt_type_int}, {0, 1, 2, 2, const_cast<mpz_dig_t *>(maxsize_digits)}};
+
+// ---- Functions ----
+
+kt_obj_t sys_exit(size_t n_args, const kt_obj_t *args) {
+    if (n_args == 0) {
+        nlr_raise(kt_obj_new_exception(&kt_type_SystemExit));
+    }
+    kt_raise_type_arg(&kt_type_SystemExit, args[0]);
+}
+
+kt_obj_t sys_print_exception(size_t n_args, const kt_obj_t *args) {
+    kt_print_t out = kt_sys_stdout_print;
+    if (n_args > 1 && args[1] != kt_const_none) {
+        kt_get_stream_raise(args[1], KT_STREAM_OP_WRITE);
+        out = {KT_OBJ_TO_PTR(args[1]), kt_stream_write_adaptor};
+    }
+    kt_obj_print_exception(&out, args[0]);
+    return kt_const_none;
+}
+
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(sys_exit_obj, 0, 1, sys_exit);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(sys_print_exception_obj, 1, 2, sys_print_exception);
+
+constinit const kt_rom_map_elem_t sys_module_globals_table[] = {
+    {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_sys)},
+    {KT_ROM_QSTR(KT_QSTR_argv), KT_ROM_PTR(&KT_STATE_VM(kt_sys_argv_obj))},
+    {KT_ROM_QSTR(KT_QSTR_byteorder), KT_ROM_QSTR(KT_QSTR_little)},
+    {KT_ROM_QSTR(KT_QSTR_exit), KT_ROM_PTR(&sys_exit_obj)},
+    {KT_ROM_QSTR(KT_QSTR_implementation), KT_ROM_PTR(&implementation_obj)},
+    {KT_ROM_QSTR(KT_QSTR_maxsize), KT_ROM_PTR(&maxsize_obj)},
+    {KT_ROM_QSTR(KT_QSTR_modules), KT_ROM_PTR(&KT_STATE_VM(kt_loaded_modules_dict))},
+    {KT_ROM_QSTR(KT_QSTR_platform), KT_ROM_QSTR(KT_QSTR_Zephyr)},
+    {KT_ROM_QSTR(KT_QSTR_print_exception), KT_ROM_PTR(&sys_print_exception_obj)},
+    {KT_ROM_QSTR(KT_QSTR_stderr), KT_ROM_PTR(&kt_sys_stderr_obj)},
+    {KT_ROM_QSTR(KT_QSTR_stdin), KT_ROM_PTR(&kt_sys_stdin_obj)},
+    {KT_ROM_QSTR(KT_QSTR_stdout), KT_ROM_PTR(&kt_sys_stdout_obj)},
+    {KT_ROM_QSTR(KT_QSTR_version), KT_ROM_PTR(&version_obj)},
+    {KT_ROM_QSTR(KT_QSTR_version_info), KT_ROM_PTR(&version_info_obj)},
+};
+
+KT_DEFINE_CONST_DICT(sys_module_globals, sys_module_globals_table);
+
+} // namespace
+
+extern const kt_obj_module_t sys_module;
+KT_DEFINE_CONST_MODULE(sys_module, sys_module_globals);
+KT_REGISTER_MODULE(KT_QSTR_sys, sys_module);
+
+// sys.path: read, replaced; never deleted.
+void kt_sys_attr_delegate(kt_obj_t self, qstr attr, kt_obj_t *dest) {
+    (void)self;
+    if (attr != KT_QSTR_path) {
+        return;
+    }
+    kt_obj_t &path = KT_STATE_VM(sys_mutable)[KT_SYS_MUTABLE_PATH];
+    if (dest[0] == KT_OBJ_NULL) {
+        dest[0] = path;
+    } else if (dest[1] != KT_OBJ_NULL) {
+        path = dest[1];
+        dest[0] = KT_OBJ_NULL;
+    }
+}
+
+KT_REGISTER_MODULE_DELEGATION(sys_module, kt_sys_attr_delegate);

@@ -1,0 +1,16 @@
+// The sys module's state that other parts of the core read: the mutable attributes kept in the
+// interpreter state (sys.path), and the loaded-modules dict.
+#pragma once
+
+#include "py/obj.h"
+#include "py/state.h"
+
+// Slots of the small table of sys attributes a program may replace.
+enum : size_t {
+    KT_SYS_MUTABLE_PATH = 0,
+    KT_SYS_MUTABLE_COUNT,
+};
+static_assert(KT_SYS_MUTABLE_COUNT <= sizeof(KT_STATE_VM(sys_mutable)) / sizeof(kt_obj_t));
+
+inline kt_obj_t kt_sys_path() { return KT_STATE_VM(sys_mutable)[KT_SYS_MUTABLE_PATH]; }
+inline kt_obj_dict_t *kt_sys_modules() { return &KT_STATE_VM(kt_loaded_modules_dict); }

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Import on the simulated board, from its FAT drive: the corpus's import program and its tree
+of modules copied onto a drive image with mtools must print what CPython prints for them; and
+the board's own path ("", "/", "/lib") in its order.
+
+usage: board_import_test.py --lodestone PATH_TO_LODESTONE
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "..", "python")
+sys.path.insert(0, os.path.join(HERE, "..", "supervisor"))
+sys.path.insert(0, CORPUS)
+
+import board as harness  # noqa: E402  (the simulated board's test helpers)
+import run_differential  # noqa: E402
+
+LODESTONE = None
+TITLE = re.compile(rb"\x1b\][^\x1b]*\x1b\\")
+
+
+def code_output(image):
+    """Boots the board once (console input at its end) and returns what code.py printed."""
+    done = subprocess.run([LODESTONE, "--flash", image, "--clock", "fast", "--max-seconds", "60"],
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    out = TITLE.sub(b"", done.stdout).replace(b"\r\n", b"\n").decode("utf-8", "replace")
+    m = re.search(r"code\.py output:\n(.*?)\n(Program finished\.|Code done running\.)", out, re.S)
+    if m is None:
+        raise AssertionError("no program output in %r (status %d, %r)" % (out, done.returncode, done.stderr))
+    return m.group(1).rstrip("\n") + "\n"
+
+
+class BoardImport(unittest.TestCase):
+    def setUp(self):
+        harness.ensure_tools({"mcopy": "mtools", "mmd": "mtools"})
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.image = os.path.join(self.dir.name, "drive.img")
+        harness.format_drive(LODESTONE, self.image)
+
+    def test_the_import_tree_imports_from_the_drive_as_cpython_does_from_disk(self):
+        program = os.path.join(CORPUS, "imports.py")
+        with open(program, encoding="utf-8") as f:
+            source = f.read()
+        path_line = 'sys.path.insert(0, __file__.rsplit("/", 1)[0] + "/import_tree")'
+        self.assertIn(path_line, source)
+        harness.mtools("mcopy", "-s", "-i", self.image, os.path.join(CORPUS, "import_tree"), "::")
+        harness.put_file(self.image, "code.py", source.replace(path_line, 'sys.path.insert(0, "/import_tree")'))
+        want, _ = run_differential.run([sys.executable, "-B", "-E", "-s", program])
+        self.assertEqual(run_differential.normalise(code_output(self.image)), run_differential.normalise(want))
+
+    def test_the_boards_path_in_its_order(self):
+        files = {
+            "lib/json.py": "WHO = '/lib/json.py'\n",
+            "lib/deep.py": "WHO = '/lib/deep.py'\n",
+            "lib/shadowed.py": "WHO = '/lib/shadowed.py'\n",
+            "shadowed.py": "WHO = '/shadowed.py'\n",
+            "lib/pkg/__init__.py": "from . import inner\n",
+            "lib/pkg/inner.py": "WHO = '/lib/pkg/inner.py'\n",
+            "code.py": ("import sys, json, deep, shadowed, pkg\n"
+                        "print(sys.path)\n"
+                        "print(json.WHO, deep.WHO, shadowed.WHO, pkg.inner.WHO)\n"
+                        "print(pkg.__path__, pkg.__file__, deep.__file__)\n"),
+        }
+        harness.mtools("mmd", "-i", self.image, "::lib/pkg", check=False)
+        for name, text in files.items():
+            harness.put_file(self.image, name, text)
+        self.assertEqual(code_output(self.image),
+                         "['', '/', '/lib']\n"
+                         "/lib/json.py /lib/deep.py /shadowed.py /lib/pkg/inner.py\n"
+                         "/lib/pkg /lib/pkg/__init__.py /lib/deep.py\n")
+
+
+def main():
+    global LODESTONE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--lodestone", required=True)
+    args, rest = parser.parse_known_args()
+    LODESTONE = os.path.abspath(args.lodestone)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

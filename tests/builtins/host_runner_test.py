@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""input() and help() through the host runner, where a program alone cannot show them:
+console input with its line ends and control characters, and the layout of help("modules")
+checked against the rule it follows and against what import accepts.
+
+usage: host_runner_test.py --ketch PATH_TO_KETCH
+"""
+import argparse
+import math
+import subprocess
+import sys
+import unittest
+
+KETCH = None
+
+
+def ketch(code, *args, stdin=b""):
+    proc = subprocess.run([KETCH, "-c", code, *args], input=stdin, capture_output=True, timeout=60)
+    return proc.returncode, proc.stdout.decode("utf-8", "replace")
+
+
+class Input(unittest.TestCase):
+    READ_ALL = ("while True:\n"
+                "    try:\n"
+                "        print(repr(input()))\n"
+                "    except BaseException as e:\n"
+                "        print(type(e).__name__)\n"
+                "        break\n")
+
+    CASES = [
+        (b"abc\n", ["'abc'", "EOFError"]),
+        (b"abc\r\nxyz\r", ["'abc'", "'xyz'", "EOFError"]),   # CR LF is one line end
+        (b"\n\r\n", ["''", "''", "EOFError"]),
+        (b"tail without end", ["'tail without end'", "EOFError"]),
+        (b"ab\x04cd\n", ["'ab'", "'cd'", "EOFError"]),        # Ctrl-D after text ends the line
+        (b"\x04more\n", ["EOFError"]),                      # ... and on an empty line the input
+        (b"x\n\x03\n", ["'x'", "KeyboardInterrupt"]),
+        ("é😀\n".encode(), ["'é😀'", "EOFError"]),
+        (b"\xff\n", ["UnicodeError"]),
+    ]
+
+    def test_lines_line_ends_and_control_characters(self):
+        for stdin, lines in self.CASES:
+            with self.subTest(stdin=stdin):
+                status, out = ketch(self.READ_ALL, stdin=stdin)
+                self.assertEqual((status, out.splitlines()), (0, lines))
+
+    def test_prompt_is_printed_before_waiting(self):
+        self.assertEqual(ketch("print(input('name? ') + '!')", stdin=b"Ann\n"), (0, "name? Ann!\n"))
+
+
+class Help(unittest.TestCase):
+    def test_modules_in_four_sorted_columns_padded_to_eighteen(self):
+        status, out = ketch('help("modules")')
+        self.assertEqual(status, 0)
+        lines = out.splitlines()
+        self.assertEqual(lines[-1], "Plus any modules on the filesystem")
+        rows = lines[:-1]
+        names = [name for row in rows for name in row.split()]
+        column_major = [None] * len(names)
+        n_rows = math.ceil(len(names) / 4)
+        self.assertEqual(len(rows), n_rows)
+        # Rebuild the layout from the names read row by row.
+        cells = [row.split() for row in rows]
+        for r, row in enumerate(cells):
+            for c, name in enumerate(row):
+                column_major[c * n_rows + r] = name
+        self.assertEqual(column_major, sorted(names))
+        for row, line in zip(cells, rows):
+            expected = ""
+            for c, name in enumerate(row):
+                last = c == len(row) - 1
+                expected += name if last else name.ljust((len(name) // 18 + 1) * 18)
+            self.assertEqual(line, expected)
+        for required in ("__future__", "__main__", "builtins", "errno", "gc", "io", "ketch", "sys", "traceback"):
+            self.assertIn(required, names)
+        self.assertNotIn("usys", names)
+        # Every module listed is there to import (the list is made from the modules built in).
+        status, out = ketch("import sys\nfor n in sys.argv[1:]:\n    __import__(n)\nprint('all', len(sys.argv) - 1)",
+                            *names)
+        self.assertEqual((status, out), (0, "all %d\n" % len(names)))
+
+    def test_welcome_and_an_object(self):
+        status, out = ketch("help()\nhelp(1)")
+        self.assertEqual(status, 0)
+        self.assertRegex(out, r"^Welcome to Lodestone \d+\.\d+\.\d+")
+        self.assertIn('help("modules")', out)
+        self.assertIn("object 1 is of type int\n", out)
+        self.assertRegex(out, r"\n  to_bytes -- ")
+
+
+def main():
+    global KETCH
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ketch", required=True)
+    args, rest = parser.parse_known_args()
+    KETCH = args.ketch
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

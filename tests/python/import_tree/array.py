@@ -1,0 +1,1 @@
+WHO = "array.py from the path"

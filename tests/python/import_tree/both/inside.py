@@ -1,0 +1,1 @@
+WHO = "both/inside.py"

@@ -1,0 +1,3 @@
+print("loading broken")
+HALF = True
+raise ValueError("broken half-way")

@@ -1,0 +1,3 @@
+import cyc_b
+A = "a"
+SEEN_BY_A = cyc_b.B

@@ -1,0 +1,1 @@
+WHO = "collections.py from the path"

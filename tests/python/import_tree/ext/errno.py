@@ -1,0 +1,1 @@
+WHO = "errno.py from the path"

@@ -1,0 +1,1 @@
+WHO = "nsdir/part.py"

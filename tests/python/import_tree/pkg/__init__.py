@@ -1,0 +1,3 @@
+print("loading pkg")
+INIT = "pkg/__init__.py"
+from . import leaf

@@ -1,0 +1,4 @@
+print("loading pkg.leaf")
+VALUE = 42
+from . import sibling
+SIBLING = sibling.WHO

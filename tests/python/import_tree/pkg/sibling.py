@@ -1,0 +1,1 @@
+WHO = "pkg.sibling"

@@ -1,0 +1,1 @@
+from .. import leaf as parent_leaf
