@@ -124,7 +124,16 @@ size_t index_to_byte(const subject_t &s, kt_int_t index) {
     return i;
 }
 
+// Bounds [from, to) within the subject as it is now: a bytearray subject may have shrunk since
+// the match (in a sub callback), so they are clamped to what is there.
+void clamp(const subject_t &s, size_t *from, size_t *to) {
+    *from = *from < s.len ? *from : s.len;
+    *to = *to < *from ? *from : *to < s.len ? *to : s.len;
+}
+
 kt_obj_t slice_of(kt_obj_t string, const subject_t &s, size_t from, size_t to) {
+    (void)string;
+    clamp(s, &from, &to);
     if (s.is_text) {
         return kt_obj_new_str_of_type(&kt_type_str, s.data + from, to - from);
     }
@@ -436,10 +445,15 @@ size_t group_index_of(const pattern_t *re, kt_obj_t g) {
 
 KT_NORETURN void template_error(const char *what) { kt_raise_msg_str(&kt_type_re_error, what); }
 
+// Appends the subject's bytes [from, to), clamped to its present length.
+void add_clamped(vstr_t *out, const subject_t &s, size_t from, size_t to) {
+    clamp(s, &from, &to);
+    vstr_add_strn(out, (const char *)s.data + from, to - from);
+}
+
 void add_group(vstr_t *out, kt_obj_t string, const int32_t *slots, size_t g) {
     if (slots[2 * g] >= 0) {
-        subject_t s = subject_of(string);
-        vstr_add_strn(out, (const char *)s.data + slots[2 * g], (size_t)(slots[2 * g + 1] - slots[2 * g]));
+        add_clamped(out, subject_of(string), (size_t)slots[2 * g], (size_t)slots[2 * g + 1]);
     }
 }
 
@@ -517,7 +531,7 @@ kt_obj_t do_sub(pattern_t *re, kt_obj_t repl, kt_obj_t string, kt_int_t count, b
     kt_int_t n = 0;
     while ((count <= 0 || n < count) && scanner_next(sc)) {
         s = subject_of(string);
-        vstr_add_strn(&out, (const char *)s.data + last, (size_t)sc->slots[0] - last);
+        add_clamped(&out, s, last, (size_t)sc->slots[0]);
         if (callable) {
             kt_obj_t m = new_match(re, string, 0, s.len, sc->slots);
             kt_obj_t piece = kt_call_function_1(repl, m);
@@ -534,7 +548,7 @@ kt_obj_t do_sub(pattern_t *re, kt_obj_t repl, kt_obj_t string, kt_int_t count, b
         ++n;
     }
     s = subject_of(string);
-    vstr_add_strn(&out, (const char *)s.data + last, s.len - last);
+    add_clamped(&out, s, last, s.len);
     kt_obj_t result = new_text_like(string, &out);
     if (!with_count) return result;
     kt_obj_t pair[2] = {result, kt_obj_new_small_int(n)};

@@ -287,10 +287,15 @@ kt_obj_t struct_pack_into(size_t n_args, const kt_obj_t *args) {
                                         "offset %u (actual buffer size is %u)"),
                           (unsigned)(size + offset), (unsigned)size, (unsigned)offset, (unsigned)info.len);
     }
-    // Values are packed into a scratch copy first, so a bad value leaves the buffer unchanged.
+    // Values are packed into a scratch copy first, so a bad value leaves the buffer unchanged;
+    // converting them may run Python code that resizes the buffer, so it is looked at again.
     kt_obj_t scratch = kt_obj_new_bytes_of_zeros(size);
     uint8_t *p = (uint8_t *)((kt_obj_str_t *)KT_OBJ_TO_PTR(scratch))->data;
     pack_at(args[0], p, n_args - 3, args + 3);
+    kt_get_buffer_raise(args[1], &info, KT_BUFFER_WRITE);
+    if (offset > info.len || info.len - offset < size) {
+        kt_raise_msg(&kt_type_struct_error, KT_ERROR_TEXT("pack_into buffer changed size while packing"));
+    }
     std::memcpy((uint8_t *)info.buf + offset, p, size);
     return kt_const_none;
 }
