@@ -308,6 +308,10 @@ kt_obj_t builtin___import__(size_t n_args, const kt_obj_t *args) {
         while (end < full_len && text[end] != '.') {
             ++end;
         }
+        // A component is a name: never empty and never a path of its own.
+        if (end == start || std::memchr(text + start, '/', end - start) != nullptr) {
+            raise_no_module(full);
+        }
         outer = import_component(qstr_from_strn(text, end), outer, text + start, end - start);
         if (top == KT_OBJ_NULL) {
             top = outer;
