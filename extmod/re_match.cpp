@@ -27,6 +27,10 @@ struct entry_t {
 };
 
 constexpr uint64_t kPollInterval = 4096;
+// Entries and registers kept in the matcher itself: most matches need no more, and then a
+// search allocates nothing (a search per finditer step would otherwise feed the collector).
+constexpr uint32_t kInlineEntries = 32;
+constexpr uint16_t kInlineRegs = 8;
 
 struct matcher_t {
     kt_re_exec_t *ex;
@@ -38,6 +42,8 @@ struct matcher_t {
     uint32_t top;
     uint32_t alloc;
     int32_t *regs;
+    entry_t inline_stack[kInlineEntries];
+    int32_t inline_regs[kInlineRegs];
     size_t attempt_start;
     kt_re_mode_t mode;
     kt_re_result_t error; // KT_RE_NO_MATCH while none
@@ -136,10 +142,15 @@ bool push(matcher_t *m, int32_t kind, int32_t a, int32_t pos, int32_t count) {
         }
         uint32_t want = m->alloc * 2;
         if (want > m->ex->max_stack) want = m->ex->max_stack;
-        void *grown = m->ex->mem->realloc(m->ex->mem->ctx, m->stack, m->alloc * sizeof(entry_t), want * sizeof(entry_t));
+        bool inline_now = m->stack == m->inline_stack;
+        void *grown = m->ex->mem->realloc(m->ex->mem->ctx, inline_now ? nullptr : m->stack,
+                                          inline_now ? 0 : m->alloc * sizeof(entry_t), want * sizeof(entry_t));
         if (grown == nullptr) {
             m->error = KT_RE_NO_MEMORY;
             return false;
+        }
+        if (inline_now) {
+            std::memcpy(grown, m->inline_stack, m->top * sizeof(entry_t));
         }
         m->stack = (entry_t *)grown;
         m->alloc = want;
@@ -312,6 +323,12 @@ bool run(matcher_t *m, uint32_t pc, size_t pos, uint32_t base, size_t *out_pos) 
             case RE_OP_SAVE:
                 ok = push(m, BT_SLOT, insn[1], slots[insn[1]], 0);
                 slots[insn[1]] = (int32_t)pos;
+                if (ok && (insn[1] & 1)) {
+                    // The group closed last, after the group slots.
+                    int32_t last = 2 * (m->ex->prog->n_groups + 1);
+                    ok = push(m, BT_SLOT, last, slots[last], 0);
+                    slots[last] = insn[1] / 2;
+                }
                 pc += 2;
                 break;
             case RE_OP_ASSERT:
@@ -368,8 +385,10 @@ bool run(matcher_t *m, uint32_t pc, size_t pos, uint32_t base, size_t *out_pos) 
 
 void release(matcher_t *m) {
     const kt_re_mem_t *mem = m->ex->mem;
-    if (m->stack != nullptr) mem->realloc(mem->ctx, m->stack, m->alloc * sizeof(entry_t), 0);
-    if (m->regs != nullptr) mem->realloc(mem->ctx, m->regs, m->ex->prog->n_regs * sizeof(int32_t), 0);
+    if (m->stack != m->inline_stack) mem->realloc(mem->ctx, m->stack, m->alloc * sizeof(entry_t), 0);
+    if (m->regs != nullptr && m->regs != m->inline_regs) {
+        mem->realloc(mem->ctx, m->regs, m->ex->prog->n_regs * sizeof(int32_t), 0);
+    }
 }
 
 // The first byte every match must start with, or -1 when the program does not say.
@@ -407,16 +426,17 @@ kt_re_result_t kt_re_exec(kt_re_exec_t *ex, size_t start, kt_re_mode_t mode) {
     m.mode = mode;
     m.error = KT_RE_NO_MATCH;
     m.next_check = ex->steps + kPollInterval;
-    m.alloc = ex->max_stack < 64 ? ex->max_stack : 64;
-    m.stack = (entry_t *)ex->mem->realloc(ex->mem->ctx, nullptr, 0, m.alloc * sizeof(entry_t));
-    if (prog->n_regs > 0) {
+    m.alloc = ex->max_stack < kInlineEntries ? ex->max_stack : kInlineEntries;
+    m.stack = m.inline_stack;
+    m.regs = m.inline_regs;
+    if (prog->n_regs > kInlineRegs) {
         m.regs = (int32_t *)ex->mem->realloc(ex->mem->ctx, nullptr, 0, prog->n_regs * sizeof(int32_t));
+        if (m.regs == nullptr) {
+            release(&m);
+            return KT_RE_NO_MEMORY;
+        }
     }
-    if (m.stack == nullptr || (prog->n_regs > 0 && m.regs == nullptr)) {
-        release(&m);
-        return KT_RE_NO_MEMORY;
-    }
-    size_t n_slots = 2 * ((size_t)prog->n_groups + 1);
+    size_t n_slots = 2 * ((size_t)prog->n_groups + 1) + 1;
     int lead = mode == KT_RE_MODE_SEARCH ? first_byte(prog) : -1;
     kt_re_result_t result = KT_RE_NO_MATCH;
     for (size_t s = start; s <= ex->end;) {
