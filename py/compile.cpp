@@ -210,6 +210,11 @@ static void emit_id_op(compiler_t *comp, id_info_t *id, qstr qst, id_op_t op) {
         return;
     }
     unsigned kind = id != nullptr ? (unsigned)id->kind : (unsigned)ID_INFO_KIND_GLOBAL_IMPLICIT;
+    if (comp->scope_cur->kind == SCOPE_CLASS && qst == KT_QSTR___class__) {
+        // In the class body __class__ is a name of the class namespace; the hidden slot of that
+        // name is only the cell its methods' super() reads.
+        kind = ID_INFO_KIND_GLOBAL_IMPLICIT;
+    }
     switch (kind) {
         case ID_INFO_KIND_LOCAL:
         case ID_INFO_KIND_CELL:
@@ -522,7 +527,7 @@ static void run_passes(compiler_t *comp, size_t *max_num_labels) {
 }
 
 static void emit_scopes(compiler_t *comp, const kt_compile_observer_t *observer) {
-    if (observer != nullptr && comp->compile_error == KT_OBJ_NULL) {
+    if (observer != nullptr && observer->scopes_named != nullptr && comp->compile_error == KT_OBJ_NULL) {
         observer->scopes_named(observer->data, comp->scope_head);
     }
     for (scope_t *s = comp->scope_head; s != nullptr && comp->compile_error == KT_OBJ_NULL; s = s->next) {
@@ -599,6 +604,9 @@ kt_raw_code_t *kt_compile_to_raw_code(kt_parse_tree_t *tree, qstr source_file, b
     kt_obj_list_t *consts = (kt_obj_list_t *)KT_OBJ_TO_PTR(comp.emit_common.const_obj_list);
     context->constants.qstr_table = kt_emit_common_qstr_table(&comp.emit_common);
     context->constants.obj_table = consts->items;
+    if (observer != nullptr && observer->tables_done != nullptr) {
+        observer->tables_done(observer->data, comp.emit_common.n_qstr, consts->len);
+    }
     nlr_pop_jump_callback(true);
     return rc;
 }

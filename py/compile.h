@@ -6,10 +6,12 @@
 
 struct scope_t;
 
-// Lets a tool see the scopes once every name has its kind and slot (ketch-dump --scopes).
+// Lets a tool see the scopes once every name has its kind and slot (ketch-dump --scopes), and
+// the sizes of the module's tables (checking and writing code blocks). Either may be null.
 struct kt_compile_observer_t {
     void *data;
     void (*scopes_named)(void *data, const scope_t *scope_head);
+    void (*tables_done)(void *data, size_t n_qstr, size_t n_obj);
 };
 
 // Compiles the tree (consumed in every outcome) into raw code whose tables go into context;

@@ -1113,11 +1113,14 @@ static void compile_async_with_items(compiler_t *comp, kt_parse_node_t *items, s
     compile_store_id(comp, manager);
     compile_load_id(comp, manager);
     compile_await_object_method(comp, KT_QSTR___aenter__);
+    // The result waits in the hidden local: the finally block must start from the stack as it
+    // was before the statement, or an exception would come back with the result's slot still
+    // on the stack. Its assignment is inside the block, as the exit must see its errors.
+    compile_store_id(comp, exc);
     compile_increase_except_level(comp, l_finally, KT_EMIT_SETUP_BLOCK_FINALLY);
     if (has_target) {
+        compile_load_id(comp, exc);
         c_assign(comp, as_struct(pn_item)->nodes[1], ASSIGN_STORE);
-    } else {
-        kt_emit_bc_pop_top(emit);
     }
     compile_async_with_items(comp, items + 1, n - 1, pn_body);
     compile_decrease_except_level(comp);

@@ -10,6 +10,7 @@
 #include "py/bc0.h"
 #include "py/emitglue.h"
 #include "py/modulecontext.h"
+#include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objlist.h"
@@ -476,7 +477,9 @@ run_code_state:
             kt_exc_stack_t *e = exc_sp;
             if (!kt_exc_stack_is_finally(e)) {
                 exc_sp = e - 1;
-            } else if (e->handler < code_state->ip) {
+            } else if (e->handler <= code_state->ip) {
+                // Its finally body is running (a break as the body's first instruction sits
+                // at the handler address itself).
                 sp = drop_finally_marker(sp);
                 exc_sp = e - 1;
             } else {
@@ -534,7 +537,13 @@ run_code_state:
         PUSH(kt_obj_new_dict(unum));
         DISPATCH();
     op_STORE_MAP:
-        kt_obj_dict_store(sp[-2], sp[0], sp[-1]);
+        // The target is a new dict, or what OrderedDict() returned for an OrderedDict display:
+        // whatever that name is bound to, it gets a store it can take or refuse.
+        if (KT_LIKELY(kt_obj_is_dict_or_ordereddict(sp[-2]))) {
+            kt_obj_dict_store(sp[-2], sp[0], sp[-1]);
+        } else {
+            kt_obj_subscr(sp[-2], sp[0], sp[-1]);
+        }
         sp -= 2;
         DISPATCH();
     op_BUILD_SET:
@@ -782,7 +791,7 @@ run_code_state:
             kt_exc_stack_t *e = exc_sp;
             if (!kt_exc_stack_is_finally(e)) {
                 exc_sp = e - 1;
-            } else if (e->handler < code_state->ip) {
+            } else if (e->handler <= code_state->ip) {
                 sp = drop_finally_marker(sp);
                 exc_sp = e - 1;
             } else {
