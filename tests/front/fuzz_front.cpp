@@ -27,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         kt_lexer_t *lex = kt_lexer_new_from_str_len(qstr_from_str("<fuzz>"), src, len, 0);
         kt_parse_tree_t tree = kt_parse(lex, (kt_parse_input_kind_t)(mode % 3));
         kt_module_context_t *context = m_new_obj(kt_module_context_t);
+        table_counts_t counts = {0, 0};
+        kt_compile_observer_t observer = {&counts, nullptr, record_table_counts};
         kt_raw_code_t *rc = kt_compile_to_raw_code(&tree, qstr_from_str("<fuzz>"), (mode & 0x10) != 0, context,
-                                                   nullptr);
-        verify_raw_code(rc, &context->constants);
+                                                   &observer);
+        verify_raw_code(rc, &context->constants, &counts);
         nlr_pop();
     }
     kt_test_vm_deinit();

@@ -13,7 +13,12 @@ static const char *const id_kind_names[] = {"undecided", "global_implicit", "glo
 
 struct scopes_print_t {
     const kt_print_t *print;
+    table_counts_t counts;
 };
+
+static void tables_done(void *data, size_t n_qstr, size_t n_obj) {
+    record_table_counts(&((scopes_print_t *)data)->counts, n_qstr, n_obj);
+}
 
 // One block per scope: kind, name, line, then each name with its kind and slot.
 static void print_scopes(void *data, const scope_t *scope) {
@@ -43,11 +48,10 @@ static void print_scopes(void *data, const scope_t *scope) {
 
 void dump_compiled(const kt_print_t *print, kt_parse_tree_t *tree, qstr source_name, bool is_repl, dump_what_t what) {
     kt_module_context_t *context = m_new_obj(kt_module_context_t);
-    scopes_print_t sp = {print};
-    kt_compile_observer_t observer = {&sp, print_scopes};
-    kt_raw_code_t *rc =
-        kt_compile_to_raw_code(tree, source_name, is_repl, context, what == DUMP_SCOPES ? &observer : nullptr);
-    verify_raw_code(rc, &context->constants);
+    scopes_print_t sp = {print, {0, 0}};
+    kt_compile_observer_t observer = {&sp, what == DUMP_SCOPES ? print_scopes : nullptr, tables_done};
+    kt_raw_code_t *rc = kt_compile_to_raw_code(tree, source_name, is_repl, context, &observer);
+    verify_raw_code(rc, &context->constants, &sp.counts);
     if (what == DUMP_DIS) {
         kt_bytecode_print(print, rc, &context->constants);
     }
