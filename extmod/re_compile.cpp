@@ -655,21 +655,41 @@ bool emit_words(compiler_t *c, const int32_t *src, uint32_t n) {
 }
 
 // `copies` optional copies of body, nested: each SPLIT skips to the end of all of them. The
-// pending skips are chained through the operand that will hold them.
-bool emit_optional_copies(compiler_t *c, const int32_t *body, uint32_t body_len, int32_t copies, bool greedy) {
+// pending skips are chained through the operand that will hold them. A body that can match
+// empty is followed by a progress check: an empty pass ends the repeat, as in the loops.
+bool emit_optional_copies(compiler_t *c, const int32_t *body, uint32_t body_len, int32_t copies, bool greedy,
+                          bool nullable) {
     int skip_operand = greedy ? 2 : 1;
-    int32_t pending = -1;
+    int32_t pending = -1, pending_progress = -1;
+    int32_t reg = 0;
+    if (nullable && copies > 0) {
+        if (c->prog->n_regs == UINT16_MAX) return fail(c, "regular expression is too large");
+        reg = c->prog->n_regs++;
+    }
     for (int32_t i = 0; i < copies; ++i) {
         uint32_t split_at = c->prog->len;
-        if (!emit(c, {RE_OP_SPLIT, 3, 3}) || !emit_words(c, body, body_len)) return false;
+        if (!emit(c, {RE_OP_SPLIT, 3, 3})) return false;
+        if (nullable && !emit(c, {RE_OP_MARK, reg})) return false;
+        if (!emit_words(c, body, body_len)) return false;
         c->prog->code[split_at + skip_operand] = pending;
         pending = (int32_t)split_at;
+        if (nullable) {
+            uint32_t check_at = c->prog->len;
+            if (!emit(c, {RE_OP_PROGRESS, reg, pending_progress})) return false;
+            pending_progress = (int32_t)check_at;
+        }
     }
     while (pending >= 0) {
         int32_t *split = c->prog->code + pending;
         int32_t prev = split[skip_operand];
         split[skip_operand] = (int32_t)(c->prog->len - (uint32_t)pending);
         pending = prev;
+    }
+    while (pending_progress >= 0) {
+        int32_t *check = c->prog->code + pending_progress;
+        int32_t prev = check[2];
+        check[2] = (int32_t)(c->prog->len - (uint32_t)pending_progress);
+        pending_progress = prev;
     }
     return true;
 }
@@ -683,7 +703,7 @@ bool emit_repeat(compiler_t *c, const int32_t *body, uint32_t body_len, int32_t 
         if (!emit_words(c, body, body_len)) return false;
     }
     if (max >= 0) {
-        return emit_optional_copies(c, body, body_len, max - min, greedy);
+        return emit_optional_copies(c, body, body_len, max - min, greedy, nullable);
     }
     uint32_t split_at = c->prog->len;
     if (min == 0 && !emit(c, {RE_OP_SPLIT, 3, 3})) return false;

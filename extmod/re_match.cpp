@@ -115,7 +115,8 @@ bool assertion(const matcher_t *m, int32_t kind, size_t pos) {
         case RE_AT_EOL_M: return pos == m->end || m->s[pos] == '\n';
         case RE_AT_EOS: return pos == m->end;
         case RE_AT_WORD_BOUNDARY: return (pos > 0 && is_word_at(m, pos - 1)) != is_word_at(m, pos);
-        default: return (pos > 0 && is_word_at(m, pos - 1)) == is_word_at(m, pos);
+        default: // \B: never in an empty subject, as CPython has it
+            return m->end > 0 && (pos > 0 && is_word_at(m, pos - 1)) == is_word_at(m, pos);
     }
 }
 
@@ -375,6 +376,7 @@ bool run(matcher_t *m, uint32_t pc, size_t pos, uint32_t base, size_t *out_pos) 
                     pc += 3;
                 }
                 break;
+            case RE_OP_PROGRESS: pc += (int32_t)pos == m->regs[insn[1]] ? insn[2] : 3; break;
             default: ok = repeat(m, &pc, &pos); break; // RE_OP_REPEAT
         }
         if (!ok && (m->error != KT_RE_NO_MATCH || !backtrack(m, base, &pc, &pos))) {

@@ -24,6 +24,7 @@ enum : int32_t {
     RE_OP_LOOP,     // reg, target, greedy: another pass (at target) only if this one moved
     RE_OP_LOOP_NE,  // target, greedy: another pass, for a body that always moves
     RE_OP_REPEAT,   // min, max (-1: no limit), greedy; a one-character instruction follows
+    RE_OP_PROGRESS, // reg, target: jump when this pass (begun at MARK reg) matched nothing
     RE_OP_MATCH,
 };
 

@@ -18,6 +18,7 @@ TABLE = [
     r"ab\Z", r"a{0}b", r"[]a]", r"[a\]]+", r"[-a]+", r"\x61\u0062", r"\141", r"a\.b", r"(?x) a b # comment",
     r"(a)|(b)", r"(a)?(b)?c", r"((a)|b)+", r"(?i:a)b", r"é+", r"[à-ü]", r".", r"", r"x*", r"\$\d+(\.\d\d)?",
     r"(\w+)@(\w+)\.com", r"(?P<key>\w+)=(?P<value>[^;]*);?", r"\s*,\s*", r"(?<=\d)(?=(\d{3})+\b)",
+    r"\B", r"((?:\d){0,3}?){0,2}", r"(a?){1,3}",
 ]
 SUBJECTS = [
     "", "a", "ab", "abc", "abcd", "aab", "aaab", "ba", "bab", "abab", "a\nb", "a\nb\n", "ab cd", "AbC", "aBd",
