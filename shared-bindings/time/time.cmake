@@ -3,4 +3,4 @@
 add_library(lodestone_mod_time STATIC ${CMAKE_CURRENT_LIST_DIR}/__init__.cpp)
 add_dependencies(lodestone_mod_time ketch_qstr_generated)
 target_link_libraries(lodestone_mod_time PUBLIC lodestone_timeutils ketch_vm ketch_core)
-lodestone_add_board_module_library(lodestone_mod_time)
+ketch_add_module_library(lodestone_mod_time)
