@@ -62,6 +62,23 @@ print(re.findall(rb'[a-c]+', b'xabcyab'), re.sub(rb'a', b'\\\\', b'banana'))
 '''
 
 
+# Flags given as arguments, over text and bytes.
+FLAGS_PROGRAM = r'''
+import re
+def show(m):
+    return None if m is None else (m.span(), m.groups())
+for p in PATTERNS:
+    for f in (0, re.I, re.M, re.S, re.I | re.M, re.X, re.I | re.S):
+        r, b = re.compile(p, f), re.compile(p.encode(), f)
+        for s in SUBJECTS:
+            print(repr(p), int(f), repr(s), show(r.search(s)), r.findall(s), r.sub('#', s))
+            print('  ', show(b.search(s.encode())), b.split(s.encode()))
+'''
+FLAG_PATTERNS = [r"[a-z]+", r"[^A-Z]", r"^ab$", r"a.b", r"A|b", r"[B-c]", r"\w", r"(?x) a  b  # c", r"[a-c]{2}",
+                 r"^$", r"$", r"^", r"\Aa|b\Z", r"(?:a\n?)+", r"(a)\1"]
+FLAG_SUBJECTS = ["aB\nab", "ABab", "a\nb", "", "\n", "AxB", "ab\n", "Zz", "aA"]
+
+
 def random_pattern(rng, depth=0):
     if depth > 3 or rng.random() < 0.3:
         return rng.choice(["a", "b", ".", "[ab]", "[^a]", r"\b", "^", "$", "a", "b"])
@@ -95,6 +112,8 @@ def main():
     small = ["", "a", "b", "ab", "ba", "aab", "abb", "a b", "bab ab", "aaaa", "abab"]
     status = oracle.compare(ketch, f"PATTERNS = {TABLE!r}\nSUBJECTS = {SUBJECTS!r}\nREFUSED = {REFUSED!r}\n" + PROGRAM,
                             "table")
+    status |= oracle.compare(ketch, f"PATTERNS = {FLAG_PATTERNS!r}\nSUBJECTS = {FLAG_SUBJECTS!r}\n" + FLAGS_PROGRAM,
+                             "flags")
     status |= oracle.compare(ketch, f"PATTERNS = {TEXT_PATTERNS!r}\nSUBJECTS = {TEXT_SUBJECTS!r}\nREFUSED = []\n" + PROGRAM,
                              "text")
     status |= oracle.compare(ketch, f"PATTERNS = {randoms!r}\nSUBJECTS = {small!r}\nREFUSED = []\n" + PROGRAM, "random")
