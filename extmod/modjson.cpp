@@ -7,6 +7,7 @@
 #include "py/objdict.h"
 #include "py/objfun.h"
 #include "py/objlist.h"
+#include "py/objtuple.h"
 #include "py/objmodule.h"
 #include "py/objstr.h"
 #include "py/parsenum.h"
@@ -44,7 +45,46 @@ void parse_separators(kt_obj_t separators, kt_print_ext_t *ext) {
     ext->key_separator = kt_obj_str_get_str(items[1]);
 }
 
-void print_json(kt_print_ext_t *ext, kt_obj_t obj) { kt_obj_print_helper(&ext->base, obj, PRINT_JSON); }
+bool is_json_key(kt_obj_t key) {
+    return kt_obj_is_str(key) || kt_obj_is_small_int(key) || kt_obj_is_exact_type(key, &kt_type_int) ||
+           kt_obj_is_float(key) || key == kt_const_none || key == kt_const_true || key == kt_const_false;
+}
+
+// What the print kinds would write wrongly is refused before anything is written: keys that
+// JSON cannot hold (a tuple key would come out as a quoted list) and floats beyond the
+// numbers (inf and nan have no JSON form). Other types are refused by the printing itself.
+void check_json(kt_obj_t obj) {
+    kt_cstack_check();
+    if (kt_obj_is_float(obj)) {
+        kt_float_t f = kt_obj_float_get(obj);
+        if (f != f || f - f != 0) {
+            kt_raise_ValueError(KT_ERROR_TEXT("Out of range float values are not JSON compliant"));
+        }
+    } else if (kt_obj_is_exact_type(obj, &kt_type_list) || kt_obj_is_exact_type(obj, &kt_type_tuple)) {
+        size_t len;
+        kt_obj_t *items;
+        kt_obj_get_array(obj, &len, &items);
+        for (size_t i = 0; i < len; ++i) {
+            check_json(items[i]);
+        }
+    } else if (kt_obj_is_dict_or_ordereddict(obj)) {
+        size_t cur = 0;
+        kt_map_elem_t *e;
+        while ((e = kt_dict_iter_next((kt_obj_dict_t *)KT_OBJ_TO_PTR(obj), &cur)) != nullptr) {
+            if (!is_json_key(e->key)) {
+                kt_raise_TypeError_varg(KT_ERROR_TEXT("keys must be str, int, float, bool or None, not %q"),
+                                        (qstr)kt_obj_get_type_qstr(e->key));
+            }
+            check_json(e->key);
+            check_json(e->value);
+        }
+    }
+}
+
+void print_json(kt_print_ext_t *ext, kt_obj_t obj) {
+    check_json(obj);
+    kt_obj_print_helper(&ext->base, obj, PRINT_JSON);
+}
 
 kt_obj_t json_dumps(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args) {
     static constinit const kt_arg_t allowed[] = {

@@ -12,6 +12,10 @@ print(settings["name"], settings["interval"] * 2, settings["pins"], settings["de
 settings["pins"].append(5)
 print(json.dumps(settings["pins"]), json.dumps({"ok": True}, separators=(",", ":")))
 try:
+    json.dumps({(1, 2): "a tuple key"})
+except TypeError:
+    print("tuple keys refused")
+try:
     json.loads('{"name": "porch",}')
 except ValueError as e:
     print("bad settings:", e)

@@ -20,6 +20,12 @@ print(re.sub(rb"\d", shrink, data))
 
 # Text is written as UTF-8, not as \u escapes; a lone surrogate escape reads as U+FFFD.
 print(json.dumps(["é", "€"]), json.loads('"\\ud800"') == "\ufffd")
+# inf and nan have no JSON form: refused rather than written as Infinity and NaN.
+for bad in (float("inf"), [float("nan")], {"k": -float("inf")}):
+    try:
+        json.dumps(bad)
+    except ValueError as e:
+        print("ValueError", e)
 
 # A pattern that backtracks without end raises instead of hanging the board.
 try:
