@@ -255,34 +255,59 @@ kt_obj_t compile_pattern(kt_obj_t pattern, kt_int_t flags) {
     return KT_OBJ_FROM_PTR(re);
 }
 
-kt_int_t int_arg(kt_obj_t o) { return kt_obj_get_int(o); }
+// The arguments of match, search, fullmatch, findall and finditer: (string, pos, endpos).
+struct scan_call_t {
+    pattern_t *re;
+    kt_obj_t string;
+    subject_t s;
+    size_t pos;    // bytes
+    size_t endpos; // bytes
+};
+
+scan_call_t parse_scan_args(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args) {
+    static constinit const kt_arg_t allowed[] = {
+        {KT_QSTR_self, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
+        {KT_QSTR_string, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
+        {KT_QSTR_pos, KT_ARG_INT, {.u_int = 0}},
+        {KT_QSTR_endpos, KT_ARG_INT, {.u_int = KT_SMALL_INT_MAX}},
+    };
+    kt_arg_val_t vals[4];
+    kt_arg_parse_all(n_args, pos_args, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+    scan_call_t call;
+    call.re = pattern_self(vals[0].u_obj);
+    call.string = vals[1].u_obj;
+    call.s = checked_subject(call.re, call.string);
+    call.pos = index_to_byte(call.s, vals[2].u_int);
+    call.endpos = index_to_byte(call.s, vals[3].u_int);
+    return call;
+}
 
 // ---- Pattern: match, search, fullmatch ----
 
-kt_obj_t pattern_exec(kt_re_mode_t mode, size_t n_args, const kt_obj_t *args) {
-    pattern_t *re = pattern_self(args[0]);
-    kt_obj_t string = args[1];
-    subject_t s = checked_subject(re, string);
-    size_t pos = n_args > 2 ? index_to_byte(s, int_arg(args[2])) : 0;
-    size_t endpos = n_args > 3 ? index_to_byte(s, int_arg(args[3])) : s.len;
-    if (endpos < pos) {
+kt_obj_t pattern_exec(kt_re_mode_t mode, size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args) {
+    scan_call_t call = parse_scan_args(n_args, pos_args, kw_args);
+    if (call.endpos < call.pos) {
         return kt_const_none;
     }
-    int32_t *slots = new_slots(re);
-    if (!exec_at(re, s, pos, endpos, mode, SIZE_MAX, slots)) {
+    int32_t *slots = new_slots(call.re);
+    if (!exec_at(call.re, call.s, call.pos, call.endpos, mode, SIZE_MAX, slots)) {
         return kt_const_none;
     }
-    return new_match(re, string, pos, endpos, slots);
+    return new_match(call.re, call.string, call.pos, call.endpos, slots);
 }
 
-kt_obj_t pattern_match(size_t n_args, const kt_obj_t *args) { return pattern_exec(KT_RE_MODE_MATCH, n_args, args); }
-KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(pattern_match_obj, 2, 4, pattern_match);
-kt_obj_t pattern_search(size_t n_args, const kt_obj_t *args) { return pattern_exec(KT_RE_MODE_SEARCH, n_args, args); }
-KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(pattern_search_obj, 2, 4, pattern_search);
-kt_obj_t pattern_fullmatch(size_t n_args, const kt_obj_t *args) {
-    return pattern_exec(KT_RE_MODE_FULLMATCH, n_args, args);
+kt_obj_t pattern_match(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    return pattern_exec(KT_RE_MODE_MATCH, n_args, args, kw_args);
 }
-KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(pattern_fullmatch_obj, 2, 4, pattern_fullmatch);
+KT_DEFINE_CONST_FUN_OBJ_KW(pattern_match_obj, 1, pattern_match);
+kt_obj_t pattern_search(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    return pattern_exec(KT_RE_MODE_SEARCH, n_args, args, kw_args);
+}
+KT_DEFINE_CONST_FUN_OBJ_KW(pattern_search_obj, 1, pattern_search);
+kt_obj_t pattern_fullmatch(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    return pattern_exec(KT_RE_MODE_FULLMATCH, n_args, args, kw_args);
+}
+KT_DEFINE_CONST_FUN_OBJ_KW(pattern_fullmatch_obj, 1, pattern_fullmatch);
 
 // ---- Repeated searches: the scanner behind finditer, findall, sub and split ----
 
@@ -331,18 +356,11 @@ kt_obj_t scanner_iternext(kt_obj_t self_in) {
     return new_match(sc->re, sc->string, 0, sc->endpos, sc->slots);
 }
 
-void scan_args(size_t n_args, const kt_obj_t *args, size_t *pos, size_t *endpos) {
-    subject_t s = checked_subject(pattern_self(args[0]), args[1]);
-    *pos = n_args > 2 ? index_to_byte(s, int_arg(args[2])) : 0;
-    *endpos = n_args > 3 ? index_to_byte(s, int_arg(args[3])) : s.len;
+kt_obj_t pattern_finditer(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    scan_call_t call = parse_scan_args(n_args, args, kw_args);
+    return new_scanner(call.re, call.string, call.pos, call.endpos);
 }
-
-kt_obj_t pattern_finditer(size_t n_args, const kt_obj_t *args) {
-    size_t pos, endpos;
-    scan_args(n_args, args, &pos, &endpos);
-    return new_scanner(pattern_self(args[0]), args[1], pos, endpos);
-}
-KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(pattern_finditer_obj, 2, 4, pattern_finditer);
+KT_DEFINE_CONST_FUN_OBJ_KW(pattern_finditer_obj, 1, pattern_finditer);
 
 kt_obj_t group_or(const pattern_t *re, kt_obj_t string, const int32_t *slots, size_t g, kt_obj_t missing) {
     (void)re;
@@ -352,12 +370,11 @@ kt_obj_t group_or(const pattern_t *re, kt_obj_t string, const int32_t *slots, si
 
 kt_obj_t empty_of(kt_obj_t string) { return kt_obj_is_str(string) ? KT_ROM_QSTR(KT_QSTR_) : kt_const_empty_bytes; }
 
-kt_obj_t pattern_findall(size_t n_args, const kt_obj_t *args) {
-    size_t pos, endpos;
-    scan_args(n_args, args, &pos, &endpos);
-    pattern_t *re = pattern_self(args[0]);
-    kt_obj_t string = args[1];
-    scanner_t *sc = (scanner_t *)KT_OBJ_TO_PTR(new_scanner(re, string, pos, endpos));
+kt_obj_t pattern_findall(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    scan_call_t call = parse_scan_args(n_args, args, kw_args);
+    pattern_t *re = call.re;
+    kt_obj_t string = call.string;
+    scanner_t *sc = (scanner_t *)KT_OBJ_TO_PTR(new_scanner(re, string, call.pos, call.endpos));
     kt_obj_t result = kt_obj_new_list(0, nullptr);
     size_t n_groups = re->prog.n_groups;
     kt_obj_t empty = empty_of(string);
@@ -376,7 +393,7 @@ kt_obj_t pattern_findall(size_t n_args, const kt_obj_t *args) {
     }
     return result;
 }
-KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(pattern_findall_obj, 2, 4, pattern_findall);
+KT_DEFINE_CONST_FUN_OBJ_KW(pattern_findall_obj, 1, pattern_findall);
 
 kt_obj_t pattern_split(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args) {
     static constinit const kt_arg_t allowed[] = {
@@ -410,7 +427,7 @@ kt_obj_t pattern_split(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_arg
     kt_obj_list_append(result, slice_of(string, s, last, s.len));
     return result;
 }
-KT_DEFINE_CONST_FUN_OBJ_KW(pattern_split_obj, 2, pattern_split);
+KT_DEFINE_CONST_FUN_OBJ_KW(pattern_split_obj, 1, pattern_split);
 
 // ---- Templates: \1, \g<1>, \g<name> and the character escapes ----
 
@@ -570,11 +587,11 @@ kt_obj_t pattern_sub_common(size_t n_args, const kt_obj_t *pos_args, kt_map_t *k
 kt_obj_t pattern_sub(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args) {
     return pattern_sub_common(n_args, pos_args, kw_args, false);
 }
-KT_DEFINE_CONST_FUN_OBJ_KW(pattern_sub_obj, 3, pattern_sub);
+KT_DEFINE_CONST_FUN_OBJ_KW(pattern_sub_obj, 1, pattern_sub);
 kt_obj_t pattern_subn(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args) {
     return pattern_sub_common(n_args, pos_args, kw_args, true);
 }
-KT_DEFINE_CONST_FUN_OBJ_KW(pattern_subn_obj, 3, pattern_subn);
+KT_DEFINE_CONST_FUN_OBJ_KW(pattern_subn_obj, 1, pattern_subn);
 
 kt_obj_t pattern_groupindex(pattern_t *re) {
     if (re->groupindex == KT_OBJ_NULL) {

@@ -59,6 +59,10 @@ print(re.sub(r'\d+', lambda m: str(int(m.group()) * 2), 'a1b22c333'))
 print(re.split(r'(,)|;', 'a,b;c', maxsplit=2), re.escape('a.b*c d'))
 print(re.search(r'b', 'abcb', 2), re.compile(r'b').search('abcb', 2, 3), re.compile('a$').search('ab', 0, 1))
 print(re.findall(rb'[a-c]+', b'xabcyab'), re.sub(rb'a', b'\\\\', b'banana'))
+r = re.compile(r'b+')
+print(r.search('abbcb', pos=2), r.match('abbcb', 1, endpos=2), r.findall('bbabb', endpos=4), r.fullmatch(string='bb'))
+print([m.span() for m in r.finditer('bab', pos=1)], r.search('ab', -5, 99), r.split(string='abbcb', maxsplit=1))
+print(re.search('B', 'ab', flags=re.I), re.findall('a', 'aAa', re.I), re.sub('a', '-', 'aAa', count=1, flags=re.I))
 '''
 
 
