@@ -25,9 +25,6 @@ __attribute__((weak)) kt_import_stat_t kt_vfs_import_stat(const char *path) {
     return KT_IMPORT_STAT_NO_EXIST;
 }
 
-// The loader of precompiled module files, when the program has one.
-void kt_raw_code_load_file(qstr file_name, kt_compiled_module_t *cm) __attribute__((weak));
-
 namespace {
 
 // Paths are built on the machine stack, never on the heap.
@@ -98,9 +95,6 @@ found_t stat_module(import_path_t *p) {
 }
 
 void load_precompiled(kt_obj_t module, qstr file) {
-    if (kt_raw_code_load_file == nullptr) {
-        kt_raise_msg_varg(&kt_type_ImportError, KT_ERROR_TEXT("can't load precompiled module '%q'"), file);
-    }
     kt_module_context_t *context = (kt_module_context_t *)KT_OBJ_TO_PTR(module);
     kt_compiled_module_t cm = {context, nullptr, 0, 0};
     kt_raw_code_load_file(file, &cm);

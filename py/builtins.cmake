@@ -19,8 +19,9 @@ add_library(ketch_builtins STATIC
   ${CMAKE_CURRENT_LIST_DIR}/builtins_table.cpp)
 add_dependencies(ketch_builtins ketch_qstr_generated)
 target_compile_options(ketch_builtins PRIVATE -Wclobbered)
-target_link_libraries(ketch_builtins PUBLIC ketch_stream_methods ketch_containers ketch_numstr ketch_module
-  ketch_front ketch_vm ketch_core)
+# Import loads precompiled modules with the .kty loader.
+target_link_libraries(ketch_builtins PUBLIC ketch_persistentcode ketch_stream_methods ketch_containers ketch_numstr
+  ketch_module ketch_front ketch_vm ketch_core)
 
 add_library(ketch_system_modules STATIC
   ${CMAKE_CURRENT_LIST_DIR}/modbuiltins.cpp

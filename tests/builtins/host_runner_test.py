@@ -1,17 +1,23 @@
 #!/usr/bin/env python3
-"""input() and help() through the host runner, where a program alone cannot show them:
-console input with its line ends and control characters, and the layout of help("modules")
-checked against the rule it follows and against what import accepts.
+"""input(), help() and precompiled imports through the host runner, where a program alone
+cannot show them: console input with its line ends and control characters, the layout of
+help("modules") checked against the rule it follows and against what import accepts, and a tree
+of modules imported from .kty files made by ketch-compile printing what CPython prints for the
+sources.
 
-usage: host_runner_test.py --ketch PATH_TO_KETCH
+usage: host_runner_test.py --ketch PATH_TO_KETCH --ketch-compile PATH_TO_KETCH_COMPILE
 """
 import argparse
 import math
+import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 KETCH = None
+KETCH_COMPILE = None
 
 
 def ketch(code, *args, stdin=b""):
@@ -89,12 +95,50 @@ class Help(unittest.TestCase):
         self.assertRegex(out, r"\n  to_bytes -- ")
 
 
+class Precompiled(unittest.TestCase):
+    SOURCES = {
+        "shapes.py": ("SIDES = {'triangle': 3, 'square': 4}\n"
+                      "class Shape:\n"
+                      "    def __init__(self, name):\n"
+                      "        self.name = name\n"
+                      "    def sides(self):\n"
+                      "        return SIDES[self.name]\n"
+                      "def total(*names):\n"
+                      "    return sum(Shape(n).sides() for n in names)\n"),
+        "kpkg/__init__.py": "from . import part\nLABEL = 'kpkg ' + part.WORD\n",
+        "kpkg/part.py": "WORD = 'part'\nBIG = 2 ** 70\nPAIR = (1.5, b'by')\n",
+        "main.py": ("import shapes, kpkg\n"
+                    "from kpkg.part import BIG, PAIR\n"
+                    "print(shapes.total('triangle', 'square'), kpkg.LABEL, BIG, PAIR, shapes.Shape('square').sides())\n"
+                    "print(kpkg.__name__, kpkg.part.__name__, shapes.__file__.rsplit('/', 1)[1].split('.')[0])\n"),
+    }
+
+    def test_kty_modules_and_packages_import_as_their_sources(self):
+        with tempfile.TemporaryDirectory() as d:
+            src, kty = os.path.join(d, "src"), os.path.join(d, "kty")
+            for name, text in self.SOURCES.items():
+                for root in (src, kty):
+                    os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+                with open(os.path.join(src, name), "w") as f:
+                    f.write(text)
+                if name != "main.py":
+                    target = os.path.join(kty, name[:-3] + ".kty")
+                    subprocess.run([KETCH_COMPILE, os.path.join(src, name), "-o", target], check=True)
+            shutil.copy(os.path.join(src, "main.py"), kty)
+            want = subprocess.run([sys.executable, "-B", os.path.join(src, "main.py")], capture_output=True,
+                                  text=True, check=True).stdout
+            got = subprocess.run([KETCH, os.path.join(kty, "main.py")], capture_output=True, text=True)
+            self.assertEqual((got.returncode, got.stdout), (0, want))
+
+
 def main():
-    global KETCH
+    global KETCH, KETCH_COMPILE
     parser = argparse.ArgumentParser()
     parser.add_argument("--ketch", required=True)
+    parser.add_argument("--ketch-compile", required=True)
     args, rest = parser.parse_known_args()
     KETCH = args.ketch
+    KETCH_COMPILE = args.ketch_compile
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

@@ -5,7 +5,7 @@
 # - a package's __path__ is the directory as a string; built-in modules are never in sys.modules;
 # - with sys.path empty only built-in modules are found: neither files nor modules loaded before;
 # - a precompiled module (.kty) is taken when there is no source of the same name, and a file
-#   that is not a valid one is refused;
+#   that is not a valid one is refused (ValueError) and not kept in sys.modules;
 # - a path longer than the import buffer (96 bytes) is RuntimeError;
 # - the error texts are this system's.
 import sys
@@ -33,11 +33,7 @@ print(type(pkg.__path__).__name__, pkg.__path__.endswith("/import_tree/pkg"), pk
 import nsdir
 
 print(nsdir.__path__.endswith("/nsdir"), hasattr(nsdir, "__file__"), "gc" in sys.modules, "sys" in sys.modules)
-try:
-    __import__("lonely")
-except (ImportError, ValueError):
-    # Refused whether or not the firmware has the loader (an invalid file is ValueError there).
-    print("lonely precompiled refused")
+attempt("lonely precompiled", lambda: __import__("lonely"))
 print("lonely" in sys.modules)
 
 saved = sys.path
