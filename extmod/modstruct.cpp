@@ -203,8 +203,18 @@ void pack_number(char code, uint8_t *p, kt_obj_t value, bool big_endian) {
     nlr_jump(nlr.ret_val);
 }
 
+// A finite number beyond the half-precision range would be stored as infinity; CPython
+// refuses it, and so do we.
+void check_half_range(kt_obj_t value) {
+    kt_float_t f;
+    if (kt_obj_get_float_maybe(value, &f) && f == f && f - f == 0 && (f >= 65520.0f || f <= -65520.0f)) {
+        kt_raise_msg(&kt_type_OverflowError, KT_ERROR_TEXT("float too large to pack with e format"));
+    }
+}
+
 void pack_element(char code, uint8_t *p, kt_obj_t value, bool big_endian) {
     switch (code) {
+        case 'e': check_half_range(value); pack_number(code, p, value, big_endian); return;
         case 'c': {
             kt_buffer_info_t info;
             if (!kt_obj_is_exact_type(value, &kt_type_bytes) && !kt_obj_is_exact_type(value, &kt_type_bytearray)) {

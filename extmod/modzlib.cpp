@@ -111,8 +111,12 @@ kt_obj_t zlib_decompress(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_a
     if (vals[2].u_int < 0) {
         kt_raise_ValueError(KT_ERROR_TEXT("bufsize must be non-negative"));
     }
-    // Start near the expected size; the buffer doubles as needed.
+    // Start near the expected size (no larger than a few times the input, so a small stream
+    // does not take bufsize of the board's heap); the buffer doubles as needed.
     size_t first = (size_t)vals[2].u_int;
+    if (first / 4 > in.len) {
+        first = in.len * 4;
+    }
     if (first < 64) {
         first = 64;
     }

@@ -33,7 +33,13 @@ for fmt, values in OUT_OF_RANGE:
     print(fmt, attempt(struct.pack, fmt, *values))
 for fmt in BAD_FORMATS:
     print(repr(fmt), attempt(struct.calcsize, fmt))
-print(struct.unpack('<e', struct.pack('<e', 65504.0)), struct.pack('>e', 0.333251953125).hex())
+print(struct.unpack('<e', struct.pack('<e', 65504.0)), struct.pack('>e', 0.333251953125).hex(), struct.pack('<e', 65519.0))
+for big in (65520.0, -1e6, 3e38):
+    try:
+        struct.pack('<e', big)
+    except OverflowError:
+        print('OverflowError')
+print(struct.pack('<e', float('inf')), struct.pack('>e', -float('inf')))
 print(struct.pack('<?', 7), struct.unpack('<??', b'\x00\x02'), struct.pack('<5p', b'toolong'), struct.unpack('3p', b'\x09ab'))
 '''
 
