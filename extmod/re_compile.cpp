@@ -743,6 +743,9 @@ bool apply_quantifier(compiler_t *c, uint32_t atom_at, width_t *w) {
         return fail_at(c, "multiple repeat", c->pos);
     }
     uint32_t body_len = c->prog->len - atom_at;
+    if (body_len == 0) {
+        return true; // an empty group: repeating nothing is nothing
+    }
     bool nullable = w->min == 0;
     w->min = mul_sat(w->min, (uint32_t)min);
     w->max = max < 0 ? (w->max == 0 ? 0 : kUnbounded) : mul_sat(w->max, (uint32_t)max);
