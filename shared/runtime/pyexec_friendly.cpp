@@ -95,7 +95,6 @@ statement_end_t read_statement(vstr_t *line, int *code, bool *paste) {
 int pyexec_friendly_repl(void) {
     vstr_t line;
     vstr_init(&line, 32);
-    kt_repl_ensure_repl_print();
     write_banner();
     for (;;) {
         // An interrupted program may have left the heap locked.

@@ -13,5 +13,3 @@ bool kt_repl_continue_with_input(const char *input);
 // insert (in *completion), 0 for none, or -1 after printing a list of candidates.
 int kt_repl_autocomplete(const char *text, size_t length, const kt_print_t *print, const char **completion);
 
-// Makes sure the prompt can show expression values (see repl_print_fallback.cpp).
-void kt_repl_ensure_repl_print(void);

@@ -35,7 +35,7 @@ add_library(lodestone_supervisor OBJECT
   ${CMAKE_SOURCE_DIR}/shared/runtime/pyexec_raw.cpp
   ${CMAKE_SOURCE_DIR}/shared/runtime/repl_autocomplete.cpp
   ${CMAKE_SOURCE_DIR}/shared/runtime/repl_continue.cpp
-  ${CMAKE_SOURCE_DIR}/shared/runtime/repl_print_fallback.cpp
+  ${CMAKE_SOURCE_DIR}/shared/readline/input_line.cpp
   ${CMAKE_SOURCE_DIR}/shared/readline/readline.cpp)
 add_dependencies(lodestone_supervisor ketch_qstr_generated)
 target_compile_options(lodestone_supervisor PRIVATE -Wclobbered)

@@ -172,6 +172,15 @@ class RunCycleTest(unittest.TestCase):
         board.send("x")  # any key but Ctrl-D: the prompt, and the key is used up
         board.expect(r"\r\nFernhill Lodestone [^\r]*\r\n>>> $")
 
+    def test_input_reads_through_the_line_editor(self):
+        board = self.board(files={"code.py": "s = input('name? ')\nprint('got', repr(s))\n"
+                                             "try:\n    input()\nexcept KeyboardInterrupt:\n    print('interrupted')\n"})
+        board.expect(r"name\? ")
+        board.send("Bo\x1b[Db\r")  # left arrow, then insert before the last character
+        board.expect(r"got 'Bbo'\r\n")
+        board.send("\x03")
+        board.expect(r"interrupted\r\n")
+
     def test_exit_goes_straight_to_the_prompt_and_its_status_cannot_look_like_a_reload(self):
         for status, code in ((3, 0x103), (2048, 0x100), (-1, 0x1FF)):
             with self.subTest(status=status):
