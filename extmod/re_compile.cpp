@@ -635,16 +635,20 @@ bool is_quantifier_at(compiler_t *c) {
 }
 
 // The loop of a star or plus around the body at [body_at, len): `L: [MARK r] body LOOP`.
-bool emit_loop_tail(compiler_t *c, uint32_t body_at, bool nullable, bool greedy) {
+// A loop over a body that can match empty carries a progress register: set on entry, moved
+// by each pass that continues, so a pass that matched nothing ends the loop. The first pass
+// of a star is checked against the entry position; the pass after the required ones of a
+// plus always runs (the register starts unset), as CPython has it.
+bool emit_loop_tail(compiler_t *c, uint32_t body_at, bool nullable, bool greedy, bool required_first) {
     if (!nullable) {
         return emit(c, {RE_OP_LOOP_NE, -(int32_t)(c->prog->len - body_at), greedy});
     }
     if (c->prog->n_regs == UINT16_MAX) return fail(c, "regular expression is too large");
     int32_t reg = c->prog->n_regs++;
     if (!insert_gap(c, body_at, 2)) return false;
-    c->prog->code[body_at] = RE_OP_MARK;
+    c->prog->code[body_at] = required_first ? RE_OP_UNMARK : RE_OP_MARK;
     c->prog->code[body_at + 1] = reg;
-    return emit(c, {RE_OP_LOOP, reg, -(int32_t)(c->prog->len - body_at), greedy});
+    return emit(c, {RE_OP_LOOP, reg, -(int32_t)(c->prog->len - body_at - 2), greedy});
 }
 
 bool emit_words(compiler_t *c, const int32_t *src, uint32_t n) {
@@ -708,7 +712,7 @@ bool emit_repeat(compiler_t *c, const int32_t *body, uint32_t body_len, int32_t 
     uint32_t split_at = c->prog->len;
     if (min == 0 && !emit(c, {RE_OP_SPLIT, 3, 3})) return false;
     uint32_t body_at = c->prog->len;
-    if (!emit_words(c, body, body_len) || !emit_loop_tail(c, body_at, nullable, greedy)) return false;
+    if (!emit_words(c, body, body_len) || !emit_loop_tail(c, body_at, nullable, greedy, min > 0)) return false;
     if (min == 0) {
         int32_t out = (int32_t)(c->prog->len - split_at);
         c->prog->code[split_at + (greedy ? 2 : 1)] = out;

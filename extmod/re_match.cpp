@@ -356,9 +356,20 @@ bool run(matcher_t *m, uint32_t pc, size_t pos, uint32_t base, size_t *out_pos) 
                 m->regs[insn[1]] = (int32_t)pos;
                 pc += 2;
                 break;
+            case RE_OP_UNMARK:
+                ok = push(m, BT_REG, insn[1], m->regs[insn[1]], 0);
+                m->regs[insn[1]] = -1;
+                pc += 2;
+                break;
             case RE_OP_LOOP:
                 if ((int32_t)pos == m->regs[insn[1]]) {
                     pc += 4; // an empty pass ends the loop
+                    break;
+                }
+                ok = push(m, BT_REG, insn[1], m->regs[insn[1]], 0);
+                m->regs[insn[1]] = (int32_t)pos;
+                if (!ok) {
+                    break;
                 } else if (insn[3]) {
                     ok = push(m, BT_BRANCH, (int32_t)(pc + 4), (int32_t)pos, 0);
                     pc += insn[2];

@@ -20,8 +20,10 @@ enum : int32_t {
     RE_OP_BACKREF,  // group, ignore case
     RE_OP_LOOK,     // kind (RE_LOOK_*), width, length of the sub-program that follows
     RE_OP_SUCCEED,  // end of a sub-program
-    RE_OP_MARK,     // reg: remember where this loop pass began
-    RE_OP_LOOP,     // reg, target, greedy: another pass (at target) only if this one moved
+    RE_OP_MARK,     // reg: remember where the loop began
+    RE_OP_UNMARK,   // reg: forget it (the next pass runs whatever it matches)
+    RE_OP_LOOP,     // reg, target, greedy: another pass (at target) only if the position moved
+                    // since the register was set; the register takes the position
     RE_OP_LOOP_NE,  // target, greedy: another pass, for a body that always moves
     RE_OP_REPEAT,   // min, max (-1: no limit), greedy; a one-character instruction follows
     RE_OP_PROGRESS, // reg, target: jump when this pass (begun at MARK reg) matched nothing
