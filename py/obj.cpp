@@ -8,6 +8,7 @@
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/objlist.h"
+#include "py/objtype.h"
 #include "py/print.h"
 #include "py/stackctrl.h"
 #include "py/state.h"
@@ -158,7 +159,14 @@ kt_obj_t kt_obj_id(kt_obj_t o) {
     return kt_obj_new_int_from_uint((kt_uint_t)o);
 }
 
-bool kt_obj_is_callable(kt_obj_t o) { return KT_OBJ_TYPE_HAS_SLOT(kt_obj_get_type(o), call); }
+bool kt_obj_is_callable(kt_obj_t o) {
+    const kt_obj_type_t *t = kt_obj_get_type(o);
+    if (!KT_OBJ_TYPE_HAS_SLOT(t, call)) {
+        return false;
+    }
+    // Every run-time class has the call slot; its instances are callable only with __call__.
+    return !(t->flags & KT_TYPE_FLAG_USER_CLASS) || kt_obj_instance_is_callable(o);
+}
 
 kt_obj_t kt_obj_hash(kt_obj_t o) {
     if (kt_obj_is_small_int(o)) {
