@@ -39,7 +39,9 @@ kt_obj_t wrap_buffer(const kt_obj_type_t *type, uint8_t *data, size_t len) {
 
 uint8_t *copy_bytes(const uint8_t *data, size_t len) {
     uint8_t *copy = (uint8_t *)m_malloc_without_collect(len + 1);
-    std::memcpy(copy, data, len);
+    if (len != 0) { // data may be null for an empty text
+        std::memcpy(copy, data, len);
+    }
     copy[len] = '\0';
     return copy;
 }
