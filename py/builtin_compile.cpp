@@ -96,32 +96,7 @@ kt_obj_t builtin_exec(size_t n_args, const kt_obj_t *args) {
     return kt_const_none;
 }
 
-// Puts back the namespaces that were current, however the call ends.
-struct saved_namespaces_t {
-    nlr_jump_callback_node_t node; // first, so the callback gets the record
-    kt_obj_dict_t *globals;
-    kt_obj_dict_t *locals;
-};
-
-void restore_namespaces(nlr_jump_callback_node_t *node) {
-    saved_namespaces_t *saved = (saved_namespaces_t *)node;
-    kt_globals_set(saved->globals);
-    kt_locals_set(saved->locals);
-}
-
 } // namespace
-
-kt_obj_t kt_call_in_namespaces(kt_obj_t fun, kt_obj_dict_t *globals, kt_obj_dict_t *locals) {
-    saved_namespaces_t saved;
-    saved.globals = kt_globals_get();
-    saved.locals = kt_locals_get();
-    nlr_push_jump_callback(&saved.node, restore_namespaces);
-    kt_globals_set(globals);
-    kt_locals_set(locals);
-    kt_obj_t result = kt_call_function_0(fun);
-    nlr_pop_jump_callback(true);
-    return result;
-}
 
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_code, KT_QSTR_code, KT_TYPE_FLAG_NONE, print, code_print);
 

@@ -63,10 +63,6 @@ struct kt_obj_code_t {
 };
 extern const kt_obj_type_t kt_type_code;
 
-// Calls fun with no arguments in the given namespaces; the current ones come back however the
-// call ends.
-kt_obj_t kt_call_in_namespaces(kt_obj_t fun, kt_obj_dict_t *globals, kt_obj_dict_t *locals);
-
 // How input() reads its line. The console layer replaces this with its line editor; the stand-in
 // reads bytes from the console up to the end of the line. Returns 0 with the line (without its
 // end) in `line`, or the control character that ended the input: 3 (Ctrl-C) or 4 (Ctrl-D on an

@@ -8,7 +8,7 @@
 
 namespace {
 
-// Puts back the namespaces that were current, however the run ends.
+// Puts back the namespaces that were current, however the run or call ends.
 struct saved_namespaces_t {
     nlr_jump_callback_node_t node; // first, so the callback gets the record
     kt_obj_dict_t *globals;
@@ -21,14 +21,28 @@ void restore_namespaces(nlr_jump_callback_node_t *node) {
     kt_locals_set(saved->locals);
 }
 
+void save_namespaces(saved_namespaces_t *saved) {
+    saved->globals = kt_globals_get();
+    saved->locals = kt_locals_get();
+    nlr_push_jump_callback(&saved->node, restore_namespaces);
+}
+
 } // namespace
+
+kt_obj_t kt_call_in_namespaces(kt_obj_t fun, kt_obj_dict_t *globals, kt_obj_dict_t *locals) {
+    saved_namespaces_t saved;
+    save_namespaces(&saved);
+    kt_globals_set(globals);
+    kt_locals_set(locals);
+    kt_obj_t result = kt_call_function_0(fun);
+    nlr_pop_jump_callback(true);
+    return result;
+}
 
 kt_obj_t kt_parse_compile_execute(kt_lexer_t *lex, kt_parse_input_kind_t input_kind, kt_obj_dict_t *globals,
                                   kt_obj_dict_t *locals) {
     saved_namespaces_t saved;
-    saved.globals = kt_globals_get();
-    saved.locals = kt_locals_get();
-    nlr_push_jump_callback(&saved.node, restore_namespaces);
+    save_namespaces(&saved);
     if (globals != nullptr) {
         kt_globals_set(globals);
         kt_locals_set(locals);
