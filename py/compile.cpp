@@ -96,6 +96,12 @@ void compile_node(compiler_t *comp, kt_parse_node_t pn) {
             case KT_PARSE_NODE_STRING:
                 kt_emit_bc_load_const_str(emit, (qstr)arg);
                 break;
+            case KT_PARSE_NODE_TOKEN:
+                if (arg == KT_TOKEN_NEWLINE) {
+                    break; // a blank line before the first statement (or at the prompt): no code
+                }
+                kt_emit_bc_load_const_tok(emit, (kt_token_kind_t)arg);
+                break;
             default:
                 kt_emit_bc_load_const_tok(emit, (kt_token_kind_t)arg);
                 break;

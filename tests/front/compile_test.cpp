@@ -206,6 +206,14 @@ TEST_F(Compiler, UnreachableCodeMakesNoBytes) {
     EXPECT_NE(f.find("   1 RETURN_VALUE\n"), std::string::npos) << f;
 }
 
+TEST_F(Compiler, BlankLinesBeforeTheFirstStatementMakeNoCode) {
+    // The parser keeps the newline of a leading blank or comment line; it must not become a
+    // value left on the stack.
+    std::string m = listing_of("# comment\n\nx = 1\n", "<module>");
+    EXPECT_EQ(m.find("LOAD_CONST_OBJ"), std::string::npos) << m;
+    EXPECT_NE(m.find("state 1 "), std::string::npos) << m;
+}
+
 TEST_F(Compiler, BreakThroughFinallyDropsTheIterator) {
     std::string f = listing_of("def f(x):\n    for i in x:\n        try:\n            break\n        finally:\n            pass\n",
                                "f");
