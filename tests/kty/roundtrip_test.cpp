@@ -137,6 +137,7 @@ const char *const PROGRAMS[] = {
     "    print(e.value)\n",
     // Constants of every type the file holds, and a deep constant tuple.
     "print(1.25, -0.0, 3.4e38, 1e-45, 2j, 1.5 - 2j, 10 ** 30, -(10 ** 30), b'\\x00\\xff', 'long text ' * 4)\n"
+    "print(0.1, 1 / 3, 16777217.0, 1.17549435e-38, 3.4028235e38, 123456.789, -2.5e-10, 1 / 3 * 1j)\n"
     "print(..., None, True, (1, (2.5, ('x', b'y'))), float('inf'))\n"
     "deep = ((((((((((((((((((((((((((((((((((((((((1,),),),),),),),),),),),),),),),),),),),),),),),),),),),),),),),),),),),),),),),)\n"
     "print(len(repr(deep)))\n",

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+struct kt_obj_dict_t;
+
 struct ketch_options_t {
     size_t heap_bytes = 1024 * 1024;          // the first heap area
     size_t heap_limit_bytes = 1024u << 20;    // how far the heap may grow beyond it, in total
@@ -18,6 +20,11 @@ void host_heap_init(size_t limit_bytes);
 
 // Mounts the host's directories at "/" (relative paths from the working directory).
 void host_volume_mount();
+
+// A program file that is a precompiled module: loads it into main_dict (raising OSError when it
+// cannot be read, before have_program is set) and runs it there.
+bool ketch_is_kty(const char *file);
+void ketch_run_kty(const char *file, kt_obj_dict_t *main_dict, volatile bool *have_program);
 
 // Runs the program on the calling thread and returns the process exit status.
 int ketch_run_program(const ketch_options_t &options);

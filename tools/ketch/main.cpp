@@ -1,6 +1,7 @@
 // ketch [--heap SIZE] [--heap-limit SIZE] [--pystack SIZE] [FILE [ARG...] | -c CODE | -]
 //
-// Runs a Python program with the Ketch core. Exit status: 0 for a normal end, 1 for an uncaught
+// Runs a Python program with the Ketch core; a FILE ending in .kty is a precompiled module
+// (ketch-compile) and runs as the source it was compiled from would. Exit status: 0 for a normal end, 1 for an uncaught
 // exception, 130 for KeyboardInterrupt, the code of SystemExit; 2 for a usage error or a
 // program file that cannot be read.
 
@@ -25,6 +26,7 @@ void usage() {
                  "  --heap SIZE        first heap area (default 1M)\n"
                  "  --heap-limit SIZE  most memory the heap may take in all (default 1G)\n"
                  "  --pystack SIZE     Python frame stack (default 256K)\n"
+                 "FILE may be a precompiled module (.kty).\n"
                  "SIZE is bytes, or a number followed by K, M or G.\n");
 }
 

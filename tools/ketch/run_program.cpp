@@ -155,9 +155,13 @@ int ketch_run_program(const ketch_options_t &o) {
             kt_obj_dict_store(KT_OBJ_FROM_PTR(main_dict), kt_obj_new_qstr(KT_QSTR___file__),
                               kt_obj_new_qstr(qstr_from_str(o.file)));
         }
-        kt_lexer_t *lex = program_lexer(o, stdin_text, stdin_len);
-        have_program = true;
-        kt_parse_compile_execute(lex, KT_PARSE_FILE_INPUT, main_dict, main_dict);
+        if (o.file != nullptr && ketch_is_kty(o.file)) {
+            ketch_run_kty(o.file, main_dict, &have_program);
+        } else {
+            kt_lexer_t *lex = program_lexer(o, stdin_text, stdin_len);
+            have_program = true;
+            kt_parse_compile_execute(lex, KT_PARSE_FILE_INPUT, main_dict, main_dict);
+        }
         // An interrupt that arrived after the last check point still counts.
         kt_handle_pending(KT_HANDLE_PENDING_CALLBACKS_AND_EXCEPTIONS);
         nlr_pop();

@@ -1,0 +1,10 @@
+# Constants of every kind the compiler folds into a module's table.
+print(0.1, 1 / 3, 3.4028235e38, 1.17549435e-38, -0.0, 2.5e-10, 123456.789)
+print(float("inf"), -float("inf"), 1e39, -1e39)
+print(2j, -3.5j, 1.5 - 2j, -0.0 - 0j, complex(1, -0.0))
+print(10 ** 30, -(10 ** 30), 2 ** 100 - 1, -(2 ** 31), 2 ** 30, -(2 ** 30) - 1)
+print(b"", b"\x00\xff", b"bytes " * 3, "", "text " * 20, "\u00e9\u4e2d\U0001f600")
+print((), (1,), (1, (2.5, ("x", b"y", None, True, False, ...))), ((),))
+deep = (((((((((((((((((((((((((((((("leaf",),),),),),),),),),),),),),),),),),),),),),),),),),),),),),)
+print(len(repr(deep)), repr(deep)[:40])
+print(0.1 + 0.2 == 0.3, 1e-45 > 0, 3.4e38 * 10)
