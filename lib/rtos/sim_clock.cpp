@@ -31,6 +31,9 @@ k_ticks_t horizon = 0;  // manual mode: where the current advance ends
 // Long enough that a board thread starved of host time on a loaded machine is not taken for busy.
 uint32_t busy_grace_ms = 3000;
 bool clock_thread_started = false;
+// Board threads napping between reads of a clock they spin on. They wait only for the next
+// advance, so an advance must not take them for a board that waits and jump past them.
+int spin_nappers = 0;
 
 int64_t host_ns() {
     timespec ts;
@@ -76,7 +79,7 @@ bool fire_due_locked() {
 // Manual mode while an advance runs: jump to the next deadline (or the target) once the
 // board waits, or once it has kept running past the grace time.
 void manual_step_locked(int64_t *busy_since) {
-    bool idle = kernel_running() == 0;
+    bool idle = kernel_running() == 0 && spin_nappers == 0;
     if (!idle) {
         int64_t t = host_ns();
         if (*busy_since < 0) {
@@ -150,7 +153,9 @@ k_ticks_t spin_read_locked(k_thread *self, k_ticks_t now) {
         return manual_now;
     }
     kernel_running_add(-1);
+    spin_nappers++;
     wait_state_until(host_ns() + ns_per_ms);
+    spin_nappers--;
     kernel_running_add(1);
     return clock_now_locked();
 }

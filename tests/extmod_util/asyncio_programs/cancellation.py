@@ -21,7 +21,7 @@ async def stubborn():
         await asyncio.sleep(1)
     except asyncio.CancelledError:
         print("stubborn caught it")
-    await asyncio.sleep(0.01)
+    await asyncio.sleep(0.04)
     return "stubborn finished"
 
 
@@ -34,7 +34,7 @@ async def leftover():
 
 async def main():
     t = asyncio.create_task(sleeper("a", 1))
-    await asyncio.sleep(0.01)
+    await asyncio.sleep(0.04)
     print("cancel", t.cancel(), t.done())
     try:
         await t
@@ -43,7 +43,7 @@ async def main():
     print("cancel again", t.cancel())
 
     s = asyncio.create_task(stubborn())
-    await asyncio.sleep(0.01)
+    await asyncio.sleep(0.04)
     s.cancel()
     print(await s, s.cancelled())
 
@@ -56,7 +56,7 @@ async def main():
         print("never started", never.cancelled())
 
     # A task waiting for another task: cancelling the waiter leaves the other running.
-    inner = asyncio.create_task(sleeper("inner", 0.03))
+    inner = asyncio.create_task(sleeper("inner", 0.12))
 
     async def waiter():
         try:
@@ -66,9 +66,9 @@ async def main():
             raise
 
     w = asyncio.create_task(waiter())
-    await asyncio.sleep(0.01)
+    await asyncio.sleep(0.04)
     w.cancel()
-    await asyncio.sleep(0.05)
+    await asyncio.sleep(0.2)
     print("inner", inner.done(), inner.cancelled(), w.cancelled())
 
     # Cancelling a waiter cancels what it waits for; if that one carries on, so does the waiter.
@@ -78,7 +78,7 @@ async def main():
         return await shielded
 
     p = asyncio.create_task(patient())
-    await asyncio.sleep(0.01)
+    await asyncio.sleep(0.04)
     p.cancel()
     print("patient got", await p, p.cancelled())
 
@@ -95,7 +95,7 @@ async def main():
     print(await asyncio.create_task(self_cancel()))
 
     done = asyncio.create_task(sleeper("quick", 0))
-    await asyncio.sleep(0.01)
+    await asyncio.sleep(0.04)
     print("cancel a finished task", done.cancel(), done.result())
 
     asyncio.create_task(leftover())

@@ -10,13 +10,13 @@ async def fails(kind, delay):
 
 async def counter(n):
     for i in range(n):
-        await asyncio.sleep(0.01)
+        await asyncio.sleep(0.04)
         print("counter", i)
     return n
 
 
 async def main():
-    t = asyncio.create_task(fails(ValueError, 0.005))
+    t = asyncio.create_task(fails(ValueError, 0.02))
     c = asyncio.create_task(counter(3))
     try:
         await t

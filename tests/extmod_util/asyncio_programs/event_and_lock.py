@@ -19,7 +19,7 @@ async def use(lock, name, hold):
 async def main():
     event = asyncio.Event()
     waiters = [asyncio.create_task(wait_for_event(n, event)) for n in ("w1", "w2", "w3")]
-    await asyncio.sleep(0.01)
+    await asyncio.sleep(0.04)
     print("set", event.is_set())
     event.set()
     for w in waiters:
@@ -28,21 +28,21 @@ async def main():
     event.clear()
     print("cleared", event.is_set())
     late = asyncio.create_task(wait_for_event("late", event))
-    await asyncio.sleep(0.01)
+    await asyncio.sleep(0.04)
     event.set()
     await late
 
     lock = asyncio.Lock()
     print("locked", lock.locked())
-    await asyncio.gather(use(lock, "first", 0.02), use(lock, "second", 0.01), use(lock, "third", 0))
+    await asyncio.gather(use(lock, "first", 0.08), use(lock, "second", 0.04), use(lock, "third", 0))
     print("locked", lock.locked())
 
     await lock.acquire()
     blocked = asyncio.create_task(use(lock, "cancelled", 0))
     after = asyncio.create_task(use(lock, "after", 0))
-    await asyncio.sleep(0.01)
+    await asyncio.sleep(0.04)
     blocked.cancel()
-    await asyncio.sleep(0.01)
+    await asyncio.sleep(0.04)
     print("still held", lock.locked(), blocked.cancelled())
     lock.release()
     await after

@@ -1,11 +1,15 @@
 # Tasks interleave by their wake-up times; tasks ready at the same time run in the order they
 # became ready; results and the current task.
 import asyncio
+import time
 
 
 async def worker(name, period, count, log):
+    # Wake at fixed times from the start, so a late wake-up under load does not push the
+    # later ones back and the order of the two workers stays the same.
+    start = time.monotonic()
     for i in range(count):
-        await asyncio.sleep(period)
+        await asyncio.sleep(max(0, start + (i + 1) * period - time.monotonic()))
         log.append((name, i))
         print(name, i)
     return name.upper()
@@ -20,8 +24,8 @@ async def yielder(name, n):
 
 async def main():
     log = []
-    fast = asyncio.create_task(worker("fast", 0.01, 5, log))
-    slow = asyncio.create_task(worker("slow", 0.035, 2, log))
+    fast = asyncio.create_task(worker("fast", 0.04, 5, log))
+    slow = asyncio.create_task(worker("slow", 0.11, 2, log))
     print("created", fast.done(), slow.done())
     print("results", await fast, await slow, fast.done())
     print(len(log))
