@@ -1,9 +1,13 @@
 // Built-in (native) functions of fixed and variable arity, and the type-checking wrapper used
 // when a native method is looked up on its class and called unbound.
 
+#include <cstring>
+
 #include "py/argcheck.h"
+#include "py/misc.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
+#include "py/objtype.h"
 #include "py/print.h"
 
 namespace {
@@ -49,9 +53,23 @@ kt_obj_t fun_builtin_var_call(kt_obj_t self_in, size_t n_args, size_t n_kw, cons
 
 kt_obj_t checked_fun_call(kt_obj_t self_in, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     const kt_obj_checked_fun_t *self = (const kt_obj_checked_fun_t *)KT_OBJ_TO_PTR(self_in);
-    if (n_args > 0 && kt_obj_get_type(args[0]) != self->type) {
-        kt_raise_TypeError_varg(KT_ERROR_TEXT("descriptor for '%q' objects doesn't apply to a '%q' object"),
-                                (qstr)self->type->name, kt_obj_get_type_qstr(args[0]));
+    // Instances of classes written in Python that derive from the type pass, as they do when
+    // the method is bound to them; native subtypes have layouts of their own and do not.
+    if (n_args > 0) {
+        const kt_obj_type_t *arg_type = kt_obj_get_type(args[0]);
+        bool derived = kt_obj_is_instance_type(arg_type) && kt_obj_cast_to_native_base(args[0], self->type) != KT_OBJ_NULL;
+        if (arg_type != self->type && !derived) {
+            kt_raise_TypeError_varg(KT_ERROR_TEXT("descriptor for '%q' objects doesn't apply to a '%q' object"),
+                                    (qstr)self->type->name, (qstr)arg_type->name);
+        }
+        kt_obj_t method_self = kt_obj_method_self(args[0], self->type);
+        if (method_self != args[0]) {
+            size_t n = n_args + 2 * n_kw;
+            kt_obj_t *own = m_new(kt_obj_t, n);
+            memcpy(own, args, n * sizeof *own);
+            own[0] = method_self;
+            args = own;
+        }
     }
     const kt_obj_type_t *t = kt_obj_get_type(self->fun);
     return KT_OBJ_TYPE_GET_SLOT(t, call)(self->fun, n_args, n_kw, args);

@@ -36,18 +36,6 @@ bool has_native_slot(const kt_obj_type_t *t, size_t slot_offset) {
 }
 
 // Steps 1 to 3 of the lookup at one class; true when it answered.
-// What a method found in type's table is bound to. The str and bytes methods read their operand's
-// own storage, so an instance of a subclass hands them its native object (the text it holds).
-kt_obj_t method_self(kt_obj_t obj, const kt_obj_type_t *type) {
-    if ((type == &kt_type_str || type == &kt_type_bytes) && kt_obj_is_obj(obj) &&
-        kt_obj_is_instance_type(kt_obj_get_type(obj))) {
-        kt_obj_t native_obj = ((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj))->subobj[0];
-        kt_obj_assert_native_inited(native_obj);
-        return native_obj;
-    }
-    return obj;
-}
-
 bool lookup_at(kt_class_lookup_data_t *lookup, const kt_obj_type_t *type) {
     kt_obj_t *dest = lookup->dest;
     bool native = !kt_obj_is_instance_type(type);
@@ -65,7 +53,7 @@ bool lookup_at(kt_class_lookup_data_t *lookup, const kt_obj_type_t *type) {
             } else if (kt_obj_is_exact_type(member, &kt_type_property)) {
                 dest[0] = member;
             } else {
-                kt_convert_member_lookup(method_self(lookup->obj, type), type, member, dest);
+                kt_convert_member_lookup(kt_obj_method_self(lookup->obj, type), type, member, dest);
             }
             return true;
         }
@@ -505,4 +493,16 @@ kt_obj_t kt_builtin_issubclass(kt_obj_t cls, kt_obj_t classinfo) {
         kt_raise_TypeError(KT_ERROR_TEXT("issubclass() arg 1 must be a class"));
     }
     return kt_obj_new_bool(kt_obj_is_subclass(cls, classinfo));
+}
+
+// The str and bytes methods read their operand's own storage, so an instance of a subclass
+// hands them its native object (the text it holds).
+kt_obj_t kt_obj_method_self(kt_obj_t obj, const kt_obj_type_t *type) {
+    if ((type == &kt_type_str || type == &kt_type_bytes) && kt_obj_is_obj(obj) &&
+        kt_obj_is_instance_type(kt_obj_get_type(obj))) {
+        kt_obj_t native_obj = ((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj))->subobj[0];
+        kt_obj_assert_native_inited(native_obj);
+        return native_obj;
+    }
+    return obj;
 }

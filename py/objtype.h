@@ -88,6 +88,8 @@ kt_obj_t kt_obj_cast_to_native_base(kt_obj_t obj, const kt_obj_type_t *native_ty
 // The same, raising TypeError naming native_type when obj is neither.
 kt_obj_t kt_obj_cast_to_native_base_or_raise(kt_obj_t obj, const kt_obj_type_t *native_type);
 void kt_obj_assert_native_inited(kt_obj_t native_obj);
+// What a native method of type found for obj is called with as its self.
+kt_obj_t kt_obj_method_self(kt_obj_t obj, const kt_obj_type_t *type);
 
 // ---- Subclass tests ---------------------------------------------------------------------------
 

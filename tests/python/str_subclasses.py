@@ -31,3 +31,21 @@ b = B(b"xy")
 print(b.upper(), b.hex(), b + b"z", b.decode(), b[0], len(B(b"\xc3\xa9")), b"x" in b, bytes(b))
 print(hash(B(b"q")) == hash(b"q"), {b: 3}[b"xy"], b.split(b"x"), type(b.lower()).__name__)
 
+
+# Methods taken from the class apply to instances of subclasses, and only to them.
+print(str.upper(S("x")), str.join(S("-"), ["a", "b"]), bytes.hex(B(b"\x01")), str.format(T("{}!"), 3))
+
+
+class L(list):
+    pass
+
+
+items = L([3, 1, 2])
+list.sort(items)
+list.append(items, 9)
+print(items, dict.get({1: 2}, 1), len(items))
+for call in (lambda: str.upper(b"x"), lambda: list.append((), 1), lambda: bytes.hex("x")):
+    try:
+        call()
+    except TypeError:
+        print("TypeError")
