@@ -270,11 +270,32 @@ GC_NO_SANITIZE __attribute__((noinline)) void collect_registers_and_stack() {
     }
 }
 
-bool find_free_run(area_t *a, size_t n_blocks, size_t *end_block) {
+// Blocks of one table word (16 blocks) that are free, as one bit at the low end of each pair.
+inline uint32_t free_pairs(uint32_t word) { return ~word & (~word >> 1) & 0x55555555u; }
+
+bool find_free_run(area_t *a, size_t from_atb, size_t n_blocks, size_t *end_block) {
     size_t n_atb = a->gc_alloc_table_byte_len;
+    const uint8_t *table = a->gc_alloc_table_start;
     size_t n_free = 0;
-    for (size_t i = a->gc_last_free_atb_index; i < n_atb; ++i) {
-        uint8_t byte = a->gc_alloc_table_start[i];
+    size_t i = from_atb;
+    while (i < n_atb) {
+        // A busy heap is mostly used blocks: step over whole words that hold no free block, and
+        // whole free words that cannot end the run yet.
+        if ((i & 3) == 0 && i + 4 <= n_atb) {
+            uint32_t word;
+            std::memcpy(&word, table + i, sizeof word);
+            if (free_pairs(word) == 0) {
+                n_free = 0;
+                i += 4;
+                continue;
+            }
+            if (word == 0 && n_free + 16 < n_blocks) {
+                n_free += 16;
+                i += 4;
+                continue;
+            }
+        }
+        uint8_t byte = table[i];
         for (size_t j = 0; j < 4; ++j, byte >>= 2) {
             if ((byte & 3) == AT_FREE) {
                 if (++n_free == n_blocks) {
@@ -285,6 +306,7 @@ bool find_free_run(area_t *a, size_t n_blocks, size_t *end_block) {
                 n_free = 0;
             }
         }
+        ++i;
     }
     return false;
 }
@@ -324,6 +346,9 @@ void *take_run(area_t *a, size_t end_block, size_t n_blocks, unsigned int flags)
     if (n_blocks == 1) {
         KT_STATE_MEM(gc_last_free_area) = a;
         a->gc_last_free_atb_index = (end_block + 1) / 4;
+    } else {
+        KT_STATE_MEM(gc_run_hint_area) = a;
+        KT_STATE_MEM(gc_run_hint_atb_index) = (end_block + 1) / 4;
     }
     if (a->gc_last_used_block < end_block) {
         a->gc_last_used_block = end_block;
@@ -357,6 +382,28 @@ void free_blocks(area_t *a, size_t from, size_t to_exclusive) {
     if (from / 4 < a->gc_last_free_atb_index) {
         a->gc_last_free_atb_index = from / 4;
     }
+    if (KT_STATE_MEM(gc_run_hint_area) == a && from / 4 < KT_STATE_MEM(gc_run_hint_atb_index)) {
+        KT_STATE_MEM(gc_run_hint_atb_index) = from / 4;
+    }
+}
+
+void forget_run_hint() {
+    KT_STATE_MEM(gc_run_hint_area) = nullptr;
+    KT_STATE_MEM(gc_run_hint_atb_index) = 0;
+}
+
+// Several blocks: first from where the last such allocation ended, then first fit.
+bool find_free_run_from_hint(size_t n_blocks, area_t **area, size_t *end_block) {
+    area_t *a = KT_STATE_MEM(gc_run_hint_area);
+    if (n_blocks == 1 || a == nullptr) {
+        return false;
+    }
+    size_t from = KT_STATE_MEM(gc_run_hint_atb_index);
+    if (from < a->gc_last_free_atb_index) {
+        from = a->gc_last_free_atb_index;
+    }
+    *area = a;
+    return find_free_run(a, from, n_blocks, end_block);
 }
 
 } // namespace
@@ -373,6 +420,7 @@ void gc_init(void *start, void *end) {
     KT_STATE_MEM(gc_last_free_area) = first_area();
     KT_STATE_MEM(gc_auto_collect_enabled) = 1;
     KT_STATE_MEM(gc_stack_overflow) = 0;
+    forget_run_hint();
     update_pool_bounds();
 }
 
@@ -395,6 +443,7 @@ void gc_deinit() {
     }
     std::memset(first_area(), 0, sizeof(area_t));
     KT_STATE_MEM(gc_last_free_area) = first_area();
+    forget_run_hint();
     update_pool_bounds();
 }
 
@@ -423,9 +472,14 @@ void *gc_alloc(size_t n_bytes, unsigned int flags) {
     }
 #endif
     for (;;) {
+        area_t *hinted;
+        size_t hinted_end;
+        if (find_free_run_from_hint(n_blocks, &hinted, &hinted_end)) {
+            return take_run(hinted, hinted_end, n_blocks, flags);
+        }
         for (area_t *a = KT_STATE_MEM(gc_last_free_area); a != nullptr; a = a->next) {
             size_t end_block;
-            if (find_free_run(a, n_blocks, &end_block)) {
+            if (find_free_run(a, a->gc_last_free_atb_index, n_blocks, &end_block)) {
                 return take_run(a, end_block, n_blocks, flags);
             }
             if (n_blocks == 1) {
@@ -592,6 +646,7 @@ void gc_collect_end() {
     run_finalisers();
     sweep();
     KT_STATE_MEM(gc_last_free_area) = first_area();
+    forget_run_hint();
     for (area_t *a = first_area(); a != nullptr; a = a->next) {
         a->gc_last_free_atb_index = 0;
     }

@@ -472,6 +472,17 @@ bool mpz_divmod_inpl(mpz_t *dest_quo, mpz_t *dest_rem, const mpz_t *lhs, const m
         if (nlen) memcpy(rem, lhs->dig, nlen * sizeof(mpz_dig_t));
         rlen = nlen;
         qlen = 0;
+    } else if (dlen == 1) {
+        // One-digit divisor (digit sums, decimal text): plain short division, top digit first.
+        uint32_t d = rhs->dig[0], r = 0;
+        for (size_t i = nlen; i-- > 0;) {
+            r = (r << 16) | lhs->dig[i];
+            quo[i] = mpz_dig_t(r / d);
+            r %= d;
+        }
+        rem[0] = mpz_dig_t(r);
+        rlen = r != 0 ? 1 : 0;
+        qlen = mpn_trim(quo, qlen);
     } else {
         int shift = leading_zero_bits(rhs->dig[dlen - 1]);
         uint32_t carry = 0;

@@ -66,6 +66,10 @@ struct kt_state_mem_t {
     kt_state_mem_area_t *gc_area_stack[KT_GC_STACK_SIZE];
     uint16_t gc_auto_collect_enabled;
     kt_state_mem_area_t *gc_last_free_area;
+    // Where the last allocation of several blocks ended: the next one starts looking there, so
+    // a run of large allocations between collections does not rescan the filled heap each time.
+    kt_state_mem_area_t *gc_run_hint_area;
+    size_t gc_run_hint_atb_index;
 };
 
 struct kt_state_ctx_t {

@@ -92,7 +92,9 @@ class RunCycleTest(unittest.TestCase):
         self.assertEqual(len(steady), 1, board.events("led"))
         board.ok("button release")
         board.ok("reset")
-        board.wait_event(lambda e: e["event"] == "safe_mode" and e["t"] > steady[0][1])
+        # The second reset must wait until the second boot has left its window for safe mode.
+        second_boot = board.wait_event(lambda e: e["event"] == "boot" and e["boot"] == 2)
+        board.wait_event(lambda e: e["event"] == "safe_mode" and e["t"] >= second_boot["t"])
         board.ok("reset")
         board.wait_event(lambda e: e["event"] == "run" and e["file"] == "code.py")
         self.assertEqual(len(board.events("safe_mode")), 2)
