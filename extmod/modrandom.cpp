@@ -2,10 +2,13 @@
 // secrets). seed(n) makes every later result repeatable; until the first seed the generator is
 // seeded from the entropy source.
 
+#include <cmath>
 #include <cstring>
 
+#include "extmod/modrandom.h"
 #include "extmod/util_int.h"
 #include "lib/rtos/random.h"
+#include "py/argcheck.h"
 #include "py/misc.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
@@ -19,6 +22,9 @@ namespace {
 struct random_state_t {
     uint32_t s[4];
     bool seeded;
+    // gauss() makes normal values in pairs and keeps the second for its next call.
+    bool has_gauss_next;
+    double gauss_next;
 };
 
 // Kept across program runs, like the board's other supervisor-lifetime state.
@@ -39,6 +45,7 @@ void seed_from_u64(uint64_t seed) {
     generator.s[2] = (uint32_t)b;
     generator.s[3] = (uint32_t)(b >> 32) | 1u;
     generator.seeded = true;
+    generator.has_gauss_next = false;
 }
 
 void seed_from_entropy() {
@@ -50,7 +57,9 @@ void seed_from_entropy() {
     seed_from_u64(words[0] ^ (words[1] * 0x9e3779b97f4a7c15u));
 }
 
-uint32_t next32() {
+} // namespace
+
+uint32_t kt_random_next32() {
     if (!generator.seeded) {
         seed_from_entropy();
     }
@@ -67,24 +76,28 @@ uint32_t next32() {
     return result;
 }
 
-// A uniform value below bound (bound >= 1), by rejection so that no value is favoured.
-uint32_t below_u32(uint32_t bound) {
+// By rejection, so that no value is favoured.
+uint32_t kt_random_below_u32(uint32_t bound) {
     unsigned bits = 32 - (unsigned)__builtin_clz(bound);
     uint32_t r;
     do {
-        r = bits == 32 ? next32() : next32() >> (32 - bits);
+        r = bits == 32 ? kt_random_next32() : kt_random_next32() >> (32 - bits);
     } while (r >= bound);
     return r;
 }
 
+double kt_random_unit_double() { return kt_random_next32() * (1.0 / 4294967296.0); }
+
+namespace {
+
 kt_obj_t random_bits(size_t k) {
     if (k <= 32) {
-        return kt_obj_new_int_from_uint(k == 0 ? 0 : next32() >> (32 - k));
+        return kt_obj_new_int_from_uint(k == 0 ? 0 : kt_random_next32() >> (32 - k));
     }
     size_t words = (k + 31) / 32;
     kt_obj_t result = kt_obj_new_small_int(0);
     for (size_t i = 0; i < words; i++) {
-        uint32_t w = next32();
+        uint32_t w = kt_random_next32();
         if (i == 0 && k % 32 != 0) {
             w >>= 32 - k % 32;
         }
@@ -98,7 +111,7 @@ kt_obj_t random_bits(size_t k) {
 kt_obj_t random_below(kt_obj_t n) {
     kt_int_t small;
     if (kt_obj_get_int_maybe(n, &small) && small > 0) {
-        return kt_obj_new_int_from_uint(below_u32((uint32_t)small));
+        return kt_obj_new_int_from_uint(kt_random_below_u32((uint32_t)small));
     }
     size_t k = kt_util_int_bit_length(n);
     kt_obj_t r;
@@ -215,7 +228,7 @@ kt_obj_t random_choice(kt_obj_t seq) {
 KT_DEFINE_CONST_FUN_OBJ_1(random_choice_obj, random_choice);
 
 // 24 random bits: every float in [0, 1) that single precision spaces evenly.
-kt_float_t random_unit() { return (kt_float_t)(next32() >> 8) * (1.0f / 16777216.0f); }
+kt_float_t random_unit() { return (kt_float_t)(kt_random_next32() >> 8) * (1.0f / 16777216.0f); }
 
 kt_obj_t random_random() { return kt_obj_new_float(random_unit()); }
 KT_DEFINE_CONST_FUN_OBJ_0(random_random_obj, random_random);
@@ -227,6 +240,50 @@ kt_obj_t random_uniform(kt_obj_t a_in, kt_obj_t b_in) {
 }
 KT_DEFINE_CONST_FUN_OBJ_2(random_uniform_obj, random_uniform);
 
+// Box-Muller: two independent standard normal values from two uniform ones. 1 - u is never 0,
+// so the logarithm is finite.
+void normal_pair(double *first, double *second) {
+    double angle = kt_random_unit_double() * 6.283185307179586;
+    double radius = std::sqrt(-2.0 * std::log(1.0 - kt_random_unit_double()));
+    *first = std::cos(angle) * radius;
+    *second = std::sin(angle) * radius;
+}
+
+constinit const kt_arg_t normal_args[] = {
+    {KT_QSTR_mu, KT_ARG_OBJ, {.u_obj = KT_OBJ_NULL}},
+    {KT_QSTR_sigma, KT_ARG_OBJ, {.u_obj = KT_OBJ_NULL}},
+};
+
+kt_obj_t scaled_normal(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args, bool use_pair) {
+    kt_arg_val_t vals[2];
+    kt_arg_parse_all(n_args, pos_args, kw_args, KT_ARRAY_SIZE(normal_args), normal_args, vals);
+    double mu = vals[0].u_obj == KT_OBJ_NULL ? 0.0 : kt_obj_get_float(vals[0].u_obj);
+    double sigma = vals[1].u_obj == KT_OBJ_NULL ? 1.0 : kt_obj_get_float(vals[1].u_obj);
+    double z, other;
+    if (use_pair && generator.has_gauss_next) {
+        z = generator.gauss_next;
+        generator.has_gauss_next = false;
+    } else {
+        normal_pair(&z, &other);
+        if (use_pair) {
+            generator.gauss_next = other;
+            generator.has_gauss_next = true;
+        }
+    }
+    return kt_obj_new_float((kt_float_t)(mu + z * sigma));
+}
+
+kt_obj_t random_gauss(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args) {
+    return scaled_normal(n_args, pos_args, kw_args, true);
+}
+KT_DEFINE_CONST_FUN_OBJ_KW(random_gauss_obj, 0, random_gauss);
+
+// The same distribution without the kept value, so calls never share state.
+kt_obj_t random_normalvariate(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args) {
+    return scaled_normal(n_args, pos_args, kw_args, false);
+}
+KT_DEFINE_CONST_FUN_OBJ_KW(random_normalvariate_obj, 0, random_normalvariate);
+
 constinit const kt_rom_map_elem_t random_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_random)},
     {KT_ROM_QSTR(KT_QSTR_seed), KT_ROM_PTR(&random_seed_obj)},
@@ -236,6 +293,11 @@ constinit const kt_rom_map_elem_t random_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_choice), KT_ROM_PTR(&random_choice_obj)},
     {KT_ROM_QSTR(KT_QSTR_random), KT_ROM_PTR(&random_random_obj)},
     {KT_ROM_QSTR(KT_QSTR_uniform), KT_ROM_PTR(&random_uniform_obj)},
+    {KT_ROM_QSTR(KT_QSTR_gauss), KT_ROM_PTR(&random_gauss_obj)},
+    {KT_ROM_QSTR(KT_QSTR_normalvariate), KT_ROM_PTR(&random_normalvariate_obj)},
+    {KT_ROM_QSTR(KT_QSTR_shuffle), KT_ROM_PTR(&random_shuffle_obj)},
+    {KT_ROM_QSTR(KT_QSTR_sample), KT_ROM_PTR(&random_sample_obj)},
+    {KT_ROM_QSTR(KT_QSTR_choices), KT_ROM_PTR(&random_choices_obj)},
 };
 KT_DEFINE_CONST_DICT(random_module_globals, random_module_globals_table);
 

@@ -23,7 +23,7 @@ target_link_libraries(ketch_util_int PUBLIC ketch_vm ketch_core)
 
 ketch_util_module_library(math ${CMAKE_CURRENT_LIST_DIR}/modmath.cpp ${CMAKE_CURRENT_LIST_DIR}/modmath_int.cpp)
 target_link_libraries(ketch_mod_math PUBLIC ketch_util_int m)
-ketch_util_module_library(random ${CMAKE_CURRENT_LIST_DIR}/modrandom.cpp)
+ketch_util_module_library(random ${CMAKE_CURRENT_LIST_DIR}/modrandom.cpp ${CMAKE_CURRENT_LIST_DIR}/modrandom_seq.cpp)
 # Seeded from the entropy source until the program seeds it.
 target_link_libraries(ketch_mod_random PUBLIC ketch_util_int lodestone_rtos)
 ketch_util_module_library(rainbowio ${CMAKE_CURRENT_LIST_DIR}/modrainbowio.cpp)
