@@ -41,21 +41,33 @@ kt_map_elem_t *store_new(kt_map_t *map, kt_map_elem_t *slot, kt_obj_t key) {
 }
 
 kt_map_elem_t *ordered_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t kind, bool compare_only_ptrs) {
+restart:
     kt_map_elem_t *table = map->table;
-    for (size_t i = 0; i < map->used; ++i) {
+    size_t used = map->used;
+    for (size_t i = 0; i < used; ++i) {
         kt_map_elem_t *e = &table[i];
-        if (e->key == key || (!compare_only_ptrs && kt_obj_equal(e->key, key))) {
-            if (kind == KT_MAP_LOOKUP_REMOVE_IF_FOUND) {
-                kt_obj_t value = e->value;
-                --map->used;
-                std::memmove(e, e + 1, (map->used - i) * sizeof(kt_map_elem_t));
-                e = &table[map->used];
-                e->key = KT_OBJ_NULL;
-                e->value = value;
+        if (e->key != key) {
+            if (compare_only_ptrs) {
+                continue;
             }
-            cache_entry(key) = (uint8_t)(e - table);
-            return e;
+            bool equal = kt_obj_equal(e->key, key);
+            if (map->table != table || map->used != used || e->key == KT_OBJ_NULL) {
+                goto restart; // the comparison ran code that changed this map
+            }
+            if (!equal) {
+                continue;
+            }
         }
+        if (kind == KT_MAP_LOOKUP_REMOVE_IF_FOUND) {
+            kt_obj_t value = e->value;
+            --map->used;
+            std::memmove(e, e + 1, (map->used - i) * sizeof(kt_map_elem_t));
+            e = &table[map->used];
+            e->key = KT_OBJ_NULL;
+            e->value = value;
+        }
+        cache_entry(key) = (uint8_t)(e - table);
+        return e;
     }
     if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
         return nullptr;
@@ -67,6 +79,25 @@ kt_map_elem_t *ordered_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t 
         map->alloc = alloc;
     }
     return store_new(map, &map->table[map->used], key);
+}
+
+// Comparisons and hashes may run Python code that changes the very table being searched; a
+// search that notices restarts rather than keep pointers into a freed or rearranged table.
+struct table_snapshot {
+    const void *table;
+    size_t alloc;
+    size_t used;
+    bool changed(const void *t, size_t a, size_t u) const { return t != table || a != alloc || u != used; }
+};
+
+// First empty slot of a table without deleted slots, for keys known to be distinct.
+template <typename Slot, typename KeyOf>
+Slot *first_empty(Slot *table, size_t alloc, size_t hash, KeyOf key_of) {
+    size_t pos = hash % alloc;
+    while (key_of(table[pos]) != KT_OBJ_NULL) {
+        pos = (pos + 1) % alloc;
+    }
+    return &table[pos];
 }
 
 } // namespace
@@ -119,20 +150,32 @@ void kt_map_clear(kt_map_t *map) {
 
 void kt_map_rehash(kt_map_t *map) {
     size_t old_alloc = map->alloc;
-    size_t new_alloc = kt_map_size_for(old_alloc + 1);
     kt_map_elem_t *old_table = map->table;
-    // Allocate first: a failure leaves the map as it was.
+    table_snapshot before = {old_table, old_alloc, map->used};
+    size_t new_alloc = kt_map_size_for(old_alloc + 1);
+    // The new table is filled aside and installed at the end: a failed allocation or a raising
+    // __hash__ leaves the map as it was. The keys are distinct, so they are placed without
+    // comparing them.
     kt_map_elem_t *new_table = m_new(kt_map_elem_t, new_alloc);
-    map->alloc = new_alloc;
-    map->used = 0;
-    map->all_keys_are_qstrs = 1;
-    map->table = new_table;
+    std::memset(new_table, 0, new_alloc * sizeof(kt_map_elem_t));
+    bool all_qstrs = true;
     for (size_t i = 0; i < old_alloc; ++i) {
         kt_obj_t key = old_table[i].key;
-        if (key != KT_OBJ_NULL && key != KT_OBJ_SENTINEL) {
-            kt_map_lookup(map, key, KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = old_table[i].value;
+        if (key == KT_OBJ_NULL || key == KT_OBJ_SENTINEL) {
+            continue;
         }
+        size_t hash = key_hash(key);
+        if (before.changed(map->table, map->alloc, map->used)) {
+            // A __hash__ changed the map itself: drop this copy, the caller searches again.
+            m_del(kt_map_elem_t, new_table, new_alloc);
+            return;
+        }
+        all_qstrs = all_qstrs && kt_obj_is_qstr(key);
+        *first_empty(new_table, new_alloc, hash, [](const kt_map_elem_t &e) { return e.key; }) = old_table[i];
     }
+    map->alloc = new_alloc;
+    map->table = new_table;
+    map->all_keys_are_qstrs = all_qstrs;
     m_del(kt_map_elem_t, old_table, old_alloc);
 }
 
@@ -160,17 +203,20 @@ kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t k
     if (map->is_ordered) {
         return ordered_lookup(map, key, kind, compare_only_ptrs);
     }
-    if (map->alloc == 0) {
-        if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
-            return nullptr;
-        }
-        kt_map_rehash(map);
-    }
     size_t hash = key_hash(key);
     for (;;) {
+        if (map->alloc == 0) {
+            if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+                return nullptr;
+            }
+            kt_map_rehash(map);
+            continue;
+        }
+        table_snapshot now = {map->table, map->alloc, map->used};
         size_t start = hash % map->alloc;
         size_t pos = start;
         kt_map_elem_t *avail = nullptr;
+        bool restart = false;
         do {
             kt_map_elem_t *slot = &map->table[pos];
             if (slot->key == KT_OBJ_NULL) {
@@ -183,7 +229,20 @@ kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t k
                 if (avail == nullptr) {
                     avail = slot;
                 }
-            } else if (slot->key == key || (!compare_only_ptrs && kt_obj_equal(slot->key, key))) {
+                pos = (pos + 1) % map->alloc;
+                continue;
+            }
+            kt_obj_t candidate = slot->key;
+            bool equal = candidate == key;
+            if (!equal && !compare_only_ptrs) {
+                equal = kt_obj_equal(candidate, key);
+                if (now.changed(map->table, map->alloc, map->used) || slot->key != candidate ||
+                    (avail != nullptr && avail->key != KT_OBJ_SENTINEL)) {
+                    restart = true; // the comparison ran code that changed this map
+                    break;
+                }
+            }
+            if (equal) {
                 if (kind == KT_MAP_LOOKUP_REMOVE_IF_FOUND) {
                     --map->used;
                     slot->key = vacated_marker(map->table[(pos + 1) % map->alloc].key);
@@ -193,6 +252,9 @@ kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t k
             }
             pos = (pos + 1) % map->alloc;
         } while (pos != start);
+        if (restart) {
+            continue;
+        }
         if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
             return nullptr;
         }
@@ -207,18 +269,28 @@ kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t k
 
 namespace {
 
+// As kt_map_rehash: filled aside, installed at the end, no comparisons.
 void set_rehash(kt_set_t *set) {
     size_t old_alloc = set->alloc;
     kt_obj_t *old_table = set->table;
-    kt_obj_t *new_table = m_new(kt_obj_t, kt_map_size_for(old_alloc + 1));
-    set->alloc = kt_map_size_for(old_alloc + 1);
-    set->used = 0;
-    set->table = new_table;
+    table_snapshot before = {old_table, old_alloc, set->used};
+    size_t new_alloc = kt_map_size_for(old_alloc + 1);
+    kt_obj_t *new_table = m_new(kt_obj_t, new_alloc);
+    std::memset(new_table, 0, new_alloc * sizeof(kt_obj_t));
     for (size_t i = 0; i < old_alloc; ++i) {
-        if (old_table[i] != KT_OBJ_NULL && old_table[i] != KT_OBJ_SENTINEL) {
-            kt_set_lookup(set, old_table[i], KT_MAP_LOOKUP_ADD_IF_NOT_FOUND);
+        kt_obj_t key = old_table[i];
+        if (key == KT_OBJ_NULL || key == KT_OBJ_SENTINEL) {
+            continue;
         }
+        size_t hash = (size_t)kt_obj_small_int_value(kt_obj_hash(key));
+        if (before.changed(set->table, set->alloc, set->used)) {
+            m_del(kt_obj_t, new_table, new_alloc);
+            return;
+        }
+        *first_empty(new_table, new_alloc, hash, [](kt_obj_t k) { return k; }) = key;
     }
+    set->alloc = new_alloc;
+    set->table = new_table;
     m_del(kt_obj_t, old_table, old_alloc);
 }
 
@@ -233,17 +305,20 @@ void kt_set_init(kt_set_t *set, size_t n) {
 kt_obj_t kt_set_lookup(kt_set_t *set, kt_obj_t key, kt_map_lookup_kind_t kind) {
     bool add = (kind & KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) != 0;
     bool remove = (kind & KT_MAP_LOOKUP_REMOVE_IF_FOUND) != 0;
-    if (set->alloc == 0) {
-        if (!add) {
-            return KT_OBJ_NULL;
-        }
-        set_rehash(set);
-    }
     size_t hash = (size_t)kt_obj_small_int_value(kt_obj_hash(key));
     for (;;) {
+        if (set->alloc == 0) {
+            if (!add) {
+                return KT_OBJ_NULL;
+            }
+            set_rehash(set);
+            continue;
+        }
+        table_snapshot now = {set->table, set->alloc, set->used};
         size_t start = hash % set->alloc;
         size_t pos = start;
         kt_obj_t *avail = nullptr;
+        bool restart = false;
         do {
             kt_obj_t *slot = &set->table[pos];
             if (*slot == KT_OBJ_NULL) {
@@ -258,16 +333,28 @@ kt_obj_t kt_set_lookup(kt_set_t *set, kt_obj_t key, kt_map_lookup_kind_t kind) {
                 if (avail == nullptr) {
                     avail = slot;
                 }
-            } else if (kt_obj_equal(*slot, key)) {
-                kt_obj_t found = *slot;
+                pos = (pos + 1) % set->alloc;
+                continue;
+            }
+            kt_obj_t candidate = *slot;
+            bool equal = kt_obj_equal(candidate, key);
+            if (now.changed(set->table, set->alloc, set->used) || *slot != candidate ||
+                (avail != nullptr && *avail != KT_OBJ_SENTINEL)) {
+                restart = true; // the comparison ran code that changed this set
+                break;
+            }
+            if (equal) {
                 if (remove) {
                     --set->used;
                     *slot = vacated_marker(set->table[(pos + 1) % set->alloc]);
                 }
-                return found;
+                return candidate;
             }
             pos = (pos + 1) % set->alloc;
         } while (pos != start);
+        if (restart) {
+            continue;
+        }
         if (!add) {
             return KT_OBJ_NULL;
         }
