@@ -116,6 +116,36 @@ int format_float_text(char *buf, size_t size, char fmt, int prec, kt_float_t f, 
 #endif
 }
 
+// Puts sep between groups of three in the integer digits of a number's text, in place (buf has
+// room for a separator per three of its at most 32 characters). Gives the new length and the
+// digits' bounds; false for a text without them (inf, nan).
+bool group_integer_digits(char *buf, int *len, char sep, int *start, int *end) {
+    int i = 0;
+    while (i < *len && (buf[i] == '-' || buf[i] == '+' || buf[i] == ' ')) {
+        ++i;
+    }
+    int j = i;
+    while (j < *len && buf[j] >= '0' && buf[j] <= '9') {
+        ++j;
+    }
+    if (j == i) {
+        return false;
+    }
+    int n_seps = (j - i - 1) / 3;
+    std::memmove(buf + j + n_seps, buf + j, (size_t)(*len - j + 1));
+    for (int from = j - 1, to = j + n_seps - 1, run = 0; from >= i; --from, --to) {
+        buf[to] = buf[from];
+        if (++run == 3 && from > i) {
+            buf[--to] = sep;
+            run = 0;
+        }
+    }
+    *len += n_seps;
+    *start = i;
+    *end = j + n_seps;
+    return true;
+}
+
 } // namespace
 
 constinit const kt_print_t kt_plat_print = {nullptr, plat_print_strn};
@@ -252,7 +282,7 @@ int kt_print_kt_int(const kt_print_t *print, kt_obj_t x, unsigned int base, int 
 
 int kt_print_float(const kt_print_t *print, char fmt, unsigned int flags, char fill, kt_float_t f, int width,
                    int prec) {
-    char buf[33 + 3];
+    char buf[33 + 3 + 16];
     char sign = (flags & KT_PRINT_PLUS) ? '+' : (flags & KT_PRINT_SPACE) ? ' ' : 0;
     int len = format_float_text(buf, 33, fmt, prec, f, sign);
     if (len < 0) {
@@ -270,6 +300,17 @@ int kt_print_float(const kt_print_t *print, char fmt, unsigned int flags, char f
         buf[len++] = '%';
     }
     buf[len] = '\0';
+    unsigned int sep_flags = flags & (0xffu << KT_PRINT_SEP_SHIFT);
+    // Padding is plain unless zeros continue the integer digits' groups.
+    flags &= ~sep_flags;
+    int digits = 0, point = 0;
+    if (sep_flags != 0 && group_integer_digits(buf, &len, (char)(sep_flags >> KT_PRINT_SEP_SHIFT), &digits, &point) &&
+        (flags & KT_PRINT_ZERO_AFTER_SIGN) && fill == '0' && !(flags & (KT_PRINT_LEFT | KT_PRINT_CENTER))) {
+        int n = kt_print_strn(print, buf, (size_t)digits, 0, ' ', 0);
+        n += kt_print_strn(print, buf + digits, (size_t)(point - digits), flags | sep_flags | KT_PRINT_SEP_GROUP_3, '0',
+                           width - digits - (len - point));
+        return n + kt_print_strn(print, buf + point, (size_t)(len - point), 0, ' ', 0);
+    }
     if ((flags & KT_PRINT_ZERO_AFTER_SIGN) && len > 0 && buf[0] < '0') {
         int n = kt_print_strn(print, buf, 1, 0, ' ', 0);
         return n + kt_print_strn(print, buf + 1, (size_t)len - 1, flags, fill, width - 1);
