@@ -918,6 +918,16 @@ exception_handler: {
     if (*code_ip != KT_BC_END_FINALLY && *code_ip != KT_BC_RAISE_LAST) {
         add_traceback(exc, code_state);
     }
+    // An exception raised while another is handled (by a call, a subscript, an __exit__) is
+    // chained to it, found before the running handlers are dropped. One that already has a
+    // context keeps it: that was set where it was raised, in a frame nearer to it.
+    kt_obj_t outer = current_handled_exception(exc_sp, exc_stack);
+    if (outer != KT_OBJ_NULL && outer != exc) {
+        kt_obj_exception_t *native = kt_obj_exception_get_native(exc);
+        if (native->context == KT_OBJ_NULL) {
+            native->context = outer;
+        }
+    }
     kt_exc_stack_t *e = exc_sp;
     while (e >= exc_stack && e->handler <= code_ip) {
         --e;
@@ -927,11 +937,7 @@ exception_handler: {
         code_state->state[0] = exc;
         return KT_VM_RETURN_EXCEPTION;
     }
-    kt_obj_t outer = current_handled_exception(e, exc_stack);
     e->prev_exc = exc;
-    if (outer != KT_OBJ_NULL && outer != exc) {
-        kt_obj_exception_get_native(exc)->context = outer;
-    }
     kt_obj_t *sp = kt_exc_stack_sp(e);
     *++sp = exc;
     code_state->sp = sp;

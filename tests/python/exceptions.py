@@ -68,8 +68,59 @@ def raise_non_exception():
     raise 42
 
 
+def fail_in_callee():
+    raise IndexError("callee")
+
+
+class ExitRaises:
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, tb):
+        {}["exit"]
+
+
+def operation_in_handler():
+    try:
+        raise ValueError("handled")
+    except ValueError:
+        {}["missing"]
+
+
+def operation_in_finally():
+    try:
+        raise ValueError("handled")
+    finally:
+        [][0]
+
+
+def callee_in_handler():
+    try:
+        raise ValueError("handled")
+    except ValueError:
+        fail_in_callee()
+
+
+def exit_raises():
+    with ExitRaises():
+        raise ValueError("body")
+
+
+def callee_chain_kept():
+    # The callee's own chain is kept when the caller is handling something else too.
+    try:
+        raise KeyError("outer")
+    except KeyError:
+        try:
+            implicit_context()
+        except ValueError as e:
+            print("kept", type(e.__context__).__name__)
+            raise
+
+
 for fun in [implicit_context, explicit_cause, cause_none, bare_reraise, nested_handlers, raise_class,
-            raise_non_exception]:
+            raise_non_exception, operation_in_handler, operation_in_finally, callee_in_handler,
+            exit_raises, callee_chain_kept]:
     catch(fun)
 
 # except with a tuple, and ordering of clauses
