@@ -6,6 +6,7 @@
 #include "extmod/vfs_fat.h"
 #include "extmod/vfs_file.h"
 #include "py/argcheck.h"
+#include "py/gc.h"
 #include "py/misc.h"
 #include "py/objexcept.h"
 #include "py/objstr.h"
@@ -173,6 +174,11 @@ kt_obj_t kt_vfs_fat_file_open(fs_user_mount_t *vfs, kt_obj_t path_in, kt_obj_t m
     file->vfs = KT_OBJ_FROM_PTR(vfs);
     file->open = false;
     FRESULT res = f_open(&vfs->fatfs, &file->fp, path, mode);
+    if (res == FR_TOO_MANY_OPEN_FILES) {
+        // Files dropped without close() hold their places until they are collected.
+        gc_collect();
+        res = f_open(&vfs->fatfs, &file->fp, path, mode);
+    }
     if (res != FR_OK) {
         kt_raise_OSError_errno_str(kt_vfs_fat_errno(res), path_in);
     }

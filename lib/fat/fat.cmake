@@ -5,6 +5,7 @@ add_library(lodestone_fat STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fat_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fat_dir.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fat_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fat_lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fat_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fat_mkfs.cpp)
 target_compile_options(lodestone_fat PRIVATE -Wshadow)

@@ -25,6 +25,7 @@ typedef DWORD LBA_t;
 #define FF_MAX_LFN 255    // UTF-16 units in a long name
 #define FF_LFN_BUF 765    // UTF-8 bytes a long name can take (3 per unit)
 #define FF_SFN_BUF 34    // UTF-8 bytes a short name can take (8.3 in code page 437)
+#define FF_FS_LOCK 16     // files a volume can have open at once
 
 // Result codes, in this order (callers index tables by them).
 typedef enum {
@@ -84,6 +85,14 @@ typedef enum {
 // A mounted volume. Set drv (passed to the disk functions) and part (0: a volume at sector 0,
 // or else the first FAT partition of the partition table; 1-4: that partition-table entry)
 // before f_mount or f_mkfs.
+// An open file, named by the place of its directory entry: readers share it, a writer has it
+// alone, and the entry cannot be removed or renamed while any of them has it open.
+struct FATLOCK {
+    LBA_t sect;       // sector of the directory entry, 0 for a free slot
+    WORD ofs;         // offset of the entry in that sector
+    WORD ctr;         // readers, or 0x100 for the one writer
+};
+
 struct FATFS {
     BYTE fs_type;     // 0 when not mounted
     BYTE part;
@@ -106,6 +115,7 @@ struct FATFS {
     LBA_t dirbase;    // FAT12/16: root directory sector; FAT32: root directory cluster
     LBA_t database;   // first sector of cluster 2
     LBA_t winsect;    // sector held in win, 0xFFFFFFFF for none
+    FATLOCK locks[FF_FS_LOCK];   // the open files, cleared at every mount
     alignas(4) BYTE win[FF_SS];  // the metadata sector window
 };
 

@@ -218,6 +218,7 @@ FRESULT f_open(FATFS *fs, FIL *fp, const TCHAR *path, BYTE mode) {
     DWORD now = get_fattime();
     if (mode & (FA_CREATE_ALWAYS | FA_OPEN_ALWAYS | FA_CREATE_NEW)) {
         if (res == FR_NO_FILE) {
+            if ((res = check_lock_room(fs)) != FR_OK) return res;
             if ((res = dir_register(&dj)) != FR_OK) return res;
             if ((res = dir_entry(&dj, &e)) != FR_OK) return res;
             e[DIR_Attr] = AM_ARC;
@@ -228,6 +229,7 @@ FRESULT f_open(FATFS *fs, FIL *fp, const TCHAR *path, BYTE mode) {
         } else if (res == FR_OK) {
             if (e[DIR_Attr] & (AM_RDO | AM_DIR)) return FR_DENIED;
             if (mode & FA_CREATE_NEW) return FR_EXIST;
+            if ((res = check_lock(&dj, Access::kWrite)) != FR_OK) return res;
             if (mode & FA_CREATE_ALWAYS) {
                 // The entry forgets the chain before the chain is freed.
                 DWORD cl = ld_clust(fs, e);
@@ -252,6 +254,7 @@ FRESULT f_open(FATFS *fs, FIL *fp, const TCHAR *path, BYTE mode) {
         if (res != FR_OK) return res;
         if (e[DIR_Attr] & AM_DIR) return FR_NO_FILE;
         if ((mode & FA_WRITE) && (e[DIR_Attr] & AM_RDO)) return FR_DENIED;
+        if ((res = check_lock(&dj, (mode & ~FA_READ) ? Access::kWrite : Access::kRead)) != FR_OK) return res;
     }
     if (mode & FA_CREATE_ALWAYS) mode |= FA_MODIFIED;
     fp->dir_sect = dj.sect;
@@ -279,6 +282,7 @@ FRESULT f_open(FATFS *fs, FIL *fp, const TCHAR *path, BYTE mode) {
             return res;
         }
     }
+    add_lock(fp, (mode & ~FA_READ) != 0);
     return FR_OK;
 }
 
@@ -406,8 +410,12 @@ FRESULT f_sync(FIL *fp) {
     return FR_OK;
 }
 
+// The file ends even when its last write-back fails: no caller retries, and a file left open
+// would stay locked for as long as the volume is mounted.
 FRESULT f_close(FIL *fp) {
+    if (validate(fp ? &fp->obj : nullptr) != FR_OK) return FR_INVALID_OBJECT;
     FRESULT res = f_sync(fp);
-    if (res == FR_OK) fp->obj.fs = nullptr;
+    drop_lock(fp);
+    fp->obj.fs = nullptr;
     return res;
 }

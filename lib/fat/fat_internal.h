@@ -86,6 +86,16 @@ UINT utf16_to_utf8(const WCHAR *src, UINT n, TCHAR *dst, UINT size);  // bytes, 
 UINT sfn_to_utf8(const BYTE *dir, bool apply_case, TCHAR *dst, UINT size);
 DWORD next_utf8(const TCHAR **p);  // 0xFFFFFFFF on a malformed sequence
 
+// Open files (fat_lock.cpp). The object is the existing entry dp points at.
+enum class Access { kRead, kWrite, kRemove };
+// FR_OK when the access may go ahead: FR_LOCKED when the file is open in a way that excludes
+// it, FR_TOO_MANY_OPEN_FILES when an open would find no free slot.
+FRESULT check_lock(const DIR *dp, Access access);
+FRESULT check_lock_room(FATFS *fs);  // for a file about to be created
+void add_lock(FIL *fp, bool writer);  // after a check said FR_OK
+void drop_lock(FIL *fp);
+void clear_locks(FATFS *fs);
+
 // Directories.
 FRESULT dir_sdi(DIR *dp, DWORD ofs);
 FRESULT dir_next(DIR *dp, bool stretch);

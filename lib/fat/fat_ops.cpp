@@ -129,6 +129,7 @@ FRESULT f_unlink(FATFS *fs, const TCHAR *path) {
     FRESULT res = object_entry(l.begin(fs, true, path), &dj, &e);
     if (res != FR_OK) return res;
     if (e[DIR_Attr] & AM_RDO) return FR_DENIED;
+    if ((res = check_lock(&dj, Access::kRemove)) != FR_OK) return res;
     DWORD dclst = ld_clust(fs, e);
     if (e[DIR_Attr] & AM_DIR) {
         if (as_dir_ref(fs, dclst) == 0 || !valid_cluster(fs, dclst)) return FR_INT_ERR;
@@ -187,6 +188,8 @@ FRESULT f_rename(FATFS *fs, const TCHAR *path_old, const TCHAR *path_new) {
     BYTE *e, saved[kEntrySize];
     FRESULT res = object_entry(lo.begin(fs, true, path_old), &djo, &e);
     if (res != FR_OK) return res;
+    // An open file writes its entry back where it was found.
+    if ((res = check_lock(&djo, Access::kRemove)) != FR_OK) return res;
     memcpy(saved, e, kEntrySize);
     bool is_dir = saved[DIR_Attr] & AM_DIR;
     DWORD moved = ld_clust(fs, saved);

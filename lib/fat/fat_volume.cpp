@@ -362,6 +362,7 @@ FRESULT f_mount(FATFS *fs) {
     fs->fs_type = 0;
     fs->wflag = 0;
     fs->winsect = kNoSector;
+    clear_locks(fs);  // files of an earlier mount are refused by their id
     DSTATUS st = disk_initialize(fs->drv);
     if (st & STA_NOINIT) return FR_NOT_READY;
     LBA_t bsect = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lib/fat/fat.h"
+#include "py/nlr.h"
 #include "py/objint.h"
 #include "py/objstr.h"
 #include "py/print.h"
@@ -43,7 +44,15 @@ settings_err_t lookup(const char *key, settings_collector_t *out, bool *quoted) 
         return SETTINGS_ERR_OPEN;
     }
     settings_source_t source = {&fp, file_read_byte, file_at_end, file_seek_end};
+    // A growing value can run out of heap: the file is closed before the error goes on, or it
+    // would stay open (and unwritable) for as long as the drive is mounted.
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) != 0) {
+        f_close(&fp);
+        nlr_jump(nlr.ret_val);
+    }
     settings_err_t err = settings_scan(&source, key, out, quoted);
+    nlr_pop();
     f_close(&fp);
     return err;
 }

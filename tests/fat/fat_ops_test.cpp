@@ -298,6 +298,7 @@ TEST_F(Vol, WriteProtectionIsCheckedOnEveryChange) {
     ASSERT_EQ(f_open(fs(), &g, "f", FA_READ), FR_OK) << "reading still works";
     EXPECT_EQ(f_read(&g, buf, 4, &n), FR_OK);
     v->disk.write_protected = false;
+    ASSERT_EQ(f_close(&g), FR_OK);
     EXPECT_EQ(f_rename(fs(), "f", "h"), FR_OK);
 }
 
@@ -372,3 +373,62 @@ TEST_F(Vol, TimesComeFromTheClockAndUtime) {
 }
 
 }  // namespace
+
+// An open file keeps its entry and its chain: removing, renaming or truncating it under the
+// open FIL would let its close write into whatever took them over.
+TEST_F(Vol, OpenFilesAreLocked) {
+    ASSERT_EQ(write_file(fs(), "f", "data"), FR_OK);
+    FIL w, r, x;
+    UINT n;
+    ASSERT_EQ(f_open(fs(), &w, "f", FA_WRITE), FR_OK);
+    ASSERT_EQ(f_write(&w, "0123456789", 10, &n), FR_OK);
+    struct {
+        const char *what;
+        FRESULT got;
+    } refused[] = {
+        {"read", f_open(fs(), &x, "f", FA_READ)},
+        {"write", f_open(fs(), &x, "F", FA_WRITE)},
+        {"truncate", f_open(fs(), &x, "f", FA_WRITE | FA_CREATE_ALWAYS)},
+        {"unlink", f_unlink(fs(), "f")},
+        {"rename", f_rename(fs(), "f", "g")},
+    };
+    for (const auto &c : refused) EXPECT_EQ(c.got, FR_LOCKED) << c.what << " while a writer has it";
+    ASSERT_EQ(write_file(fs(), "other", "hello"), FR_OK);
+    ASSERT_EQ(f_close(&w), FR_OK);
+
+    ASSERT_EQ(f_open(fs(), &r, "f", FA_READ), FR_OK);
+    ASSERT_EQ(f_open(fs(), &x, "f", FA_READ), FR_OK) << "readers share";
+    EXPECT_EQ(f_open(fs(), &w, "f", FA_WRITE), FR_LOCKED);
+    EXPECT_EQ(f_unlink(fs(), "f"), FR_LOCKED);
+    ASSERT_EQ(f_close(&x), FR_OK);
+    EXPECT_EQ(f_unlink(fs(), "f"), FR_LOCKED) << "one reader left";
+    ASSERT_EQ(f_close(&r), FR_OK);
+    ASSERT_EQ(f_rename(fs(), "f", "g"), FR_OK);
+    std::string g, other;
+    ASSERT_EQ(read_file(fs(), "g", &g), FR_OK);
+    ASSERT_EQ(read_file(fs(), "other", &other), FR_OK);
+    EXPECT_EQ(g, "0123456789");
+    EXPECT_EQ(other, "hello");
+    expect_fsck_clean();
+}
+
+TEST_F(Vol, TheLockTableFillsAndEmpties) {
+    FIL files[FF_FS_LOCK + 1];
+    for (int i = 0; i < FF_FS_LOCK; i++) {
+        ASSERT_EQ(f_open(fs(), &files[i], std::to_string(i).c_str(), FA_WRITE | FA_CREATE_ALWAYS), FR_OK) << i;
+    }
+    EXPECT_EQ(f_open(fs(), &files[FF_FS_LOCK], "more", FA_WRITE | FA_CREATE_ALWAYS), FR_TOO_MANY_OPEN_FILES);
+    FILINFO fno;
+    EXPECT_EQ(f_stat(fs(), "more", &fno), FR_NO_FILE) << "nothing created for the refused open";
+    // A close whose write-back fails still gives the place up (a new file's entry must be
+    // written back).
+    v->disk.write_protected = true;
+    EXPECT_EQ(f_close(&files[1]), FR_WRITE_PROTECTED);
+    v->disk.write_protected = false;
+    ASSERT_EQ(f_open(fs(), &files[FF_FS_LOCK], "more", FA_WRITE | FA_CREATE_ALWAYS), FR_OK);
+    EXPECT_EQ(f_unlink(fs(), "1"), FR_OK);
+    // A new mount starts with no open files.
+    ASSERT_EQ(v->mount(), FR_OK);
+    EXPECT_EQ(f_unlink(fs(), "2"), FR_OK);
+    EXPECT_EQ(f_close(&files[2]), FR_INVALID_OBJECT);
+}

@@ -16,6 +16,7 @@
 #include "lib/rtos/random.h"
 #include "lib/rtos/reboot.h"
 #include "extmod/vfs_fat.h"
+#include "py/gc.h"
 #include "py/misc.h"
 #include "py/objexcept.h"
 #include "py/objint.h"
@@ -618,3 +619,27 @@ TEST_F(Vfs, EraseFilesystemGivesANewDriveAndResets) {
 }
 
 } // namespace
+
+// An open file cannot be removed or renamed under its file object, and files dropped without
+// close() do not use up the volume's places for open files: the collector closes them.
+TEST_F(Vfs, OpenFilesAreLockedAndDroppedOnesAreCollected) {
+    kt_obj_t f = open_file("/open.txt", "w");
+    method(f, "write", {s("kept")});
+    EXPECT_EQ(outcome([] { os("remove", {s("/open.txt")}); }), "OSError 5");
+    EXPECT_EQ(outcome([] { os("rename", {s("/open.txt"), s("/moved.txt")}); }), "OSError 5");
+    EXPECT_EQ(outcome([] { open_file("/open.txt", "r"); }), "OSError 5");
+    write_all("/other.txt", "other");
+    method(f, "close");
+    EXPECT_EQ(read_all("/open.txt"), "kept");
+    EXPECT_EQ(read_all("/other.txt"), "other");
+    for (int i = 0; i < 3 * FF_FS_LOCK; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "/drop%d.txt", i);
+        EXPECT_EQ(outcome([&] { method(open_file(name, "w"), "write", {s("x")}); }), "ok") << name;
+    }
+    os("remove", {s("/open.txt")});
+    gc_collect(); // the dropped files still open are written back as they are collected
+    filesystem_flush();
+    std::string report;
+    EXPECT_TRUE(fsck_clean(image(), &report)) << report;
+}
