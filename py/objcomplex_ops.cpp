@@ -6,6 +6,7 @@
 
 #include "py/objexcept.h"
 #include "py/objfloat.h"
+#include "py/objint.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ kt_obj_t kt_obj_complex_binary_op(kt_binary_op_t op, kt_float_t lhs_real, kt_flo
         op = (kt_binary_op_t)(op + (KT_BINARY_OP_OR - KT_BINARY_OP_INPLACE_OR));
     }
     kt_float_t c, d;
-    if (!complex_value(rhs, &c, &d)) {
+    if (!complex_value(kt_obj_number_operand(op, rhs), &c, &d)) {
         return KT_OBJ_NULL;
     }
     kt_float_t a = lhs_real, b = lhs_imag;

@@ -144,6 +144,7 @@ kt_obj_t kt_obj_float_binary_op(kt_binary_op_t op, kt_float_t lhs_val, kt_obj_t 
     if (op >= KT_BINARY_OP_INPLACE_OR && op <= KT_BINARY_OP_INPLACE_POWER) {
         op = (kt_binary_op_t)(op + (KT_BINARY_OP_OR - KT_BINARY_OP_INPLACE_OR));
     }
+    rhs = kt_obj_number_operand(op, rhs);
     if (kt_obj_is_exact_type(rhs, &kt_type_complex)) {
         return kt_obj_complex_binary_op(op, lhs_val, 0.0f, rhs);
     }

@@ -377,6 +377,22 @@ kt_obj_t kt_obj_instance_unary_op(kt_unary_op_t op, kt_obj_t self) {
     return r;
 }
 
+namespace {
+
+bool is_reflected(kt_binary_op_t op) { return op >= KT_BINARY_OP_REVERSE_OR && op <= KT_BINARY_OP_REVERSE_POWER; }
+
+// o as a built-in object: itself, or the native object of an instance with a native base;
+// KT_OBJ_NULL for an instance of a plain user class.
+kt_obj_t native_operand(kt_obj_t o) {
+    const kt_obj_type_t *type = kt_obj_get_type(o);
+    if (!kt_obj_is_instance_type(type)) {
+        return o;
+    }
+    return kt_obj_class_native_base(type) != nullptr ? instance_native(o) : KT_OBJ_NULL;
+}
+
+} // namespace
+
 kt_obj_t kt_obj_instance_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
     qstr name = kt_binary_op_method_name[op];
     if (name == KT_QSTRnull) {
@@ -391,6 +407,12 @@ kt_obj_t kt_obj_instance_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs
             return KT_OBJ_NULL;
         }
         kt_obj_t r = KT_OBJ_TYPE_GET_SLOT(t, binary_op)(op, native, rhs);
+        kt_obj_t other = r == KT_OBJ_NULL && is_reflected(op) ? native_operand(rhs) : KT_OBJ_NULL;
+        if (other != KT_OBJ_NULL) {
+            // 1 + MyInt(2): the left operand declined a subclass it did not know. The inherited
+            // reflected operator is the plain one on the native values, which runs no Python code.
+            return kt_binary_op((kt_binary_op_t)(op - (KT_BINARY_OP_REVERSE_OR - KT_BINARY_OP_OR)), other, native);
+        }
         // An in-place operation answers with the object it changed: that is the instance.
         return r == native ? lhs : r;
     }

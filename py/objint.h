@@ -36,6 +36,10 @@ kt_float_t kt_obj_int_as_float(kt_obj_t self);
 // The operator slots, also reached with a small-int left operand.
 kt_obj_t kt_obj_int_unary_op(kt_unary_op_t op, kt_obj_t self);
 kt_obj_t kt_obj_int_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs);
+// The right operand a number's operator slot works with: for a comparison or divmod, an
+// instance of a user subclass of int, float or complex stands for its native value (these
+// operators are not reflected, so the subclass would never be asked); otherwise rhs itself.
+kt_obj_t kt_obj_number_operand(kt_binary_op_t op, kt_obj_t rhs);
 
 // Bytes a text of a num_bits-bit magnitude may need, sign, prefix, separators and NUL included.
 size_t kt_int_format_size(size_t num_bits, int base, const char *prefix, char comma);

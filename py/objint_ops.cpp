@@ -10,6 +10,7 @@
 #include "py/objlist.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/runtime.h"
 
 namespace {
@@ -176,6 +177,21 @@ kt_obj_t kt_obj_int_unary_op(kt_unary_op_t op, kt_obj_t self) {
     }
 }
 
+kt_obj_t kt_obj_number_operand(kt_binary_op_t op, kt_obj_t rhs) {
+    bool reflected_later = op > KT_BINARY_OP_NOT_EQUAL && op != KT_BINARY_OP_DIVMOD;
+    if (reflected_later || !kt_obj_is_obj(rhs) || !kt_obj_is_instance_type(kt_obj_get_type(rhs))) {
+        return rhs;
+    }
+    static const kt_obj_type_t *const numbers[] = {&kt_type_int, &kt_type_float, &kt_type_complex};
+    for (const kt_obj_type_t *number : numbers) {
+        kt_obj_t native = kt_obj_cast_to_native_base(rhs, number);
+        if (native != KT_OBJ_NULL) {
+            return native;
+        }
+    }
+    return rhs;
+}
+
 kt_obj_t kt_obj_int_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
     // Reflected operators and containment: whatever reaches here with an int on the left and
     // another class on the right is that class's to answer.
@@ -183,6 +199,7 @@ kt_obj_t kt_obj_int_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
         return KT_OBJ_NULL;
     }
     op = plain_op(op);
+    rhs = kt_obj_number_operand(op, rhs);
     if (kt_obj_is_float(rhs)) {
         return kt_obj_float_binary_op(op, kt_obj_int_as_float(lhs), rhs);
     }
