@@ -6,6 +6,7 @@
 
 #include "py/argcheck.h"
 #include "py/misc.h"
+#include "py/nlr.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
@@ -312,7 +313,42 @@ bool kt_obj_instance_is_callable(kt_obj_t self) {
 
 // ---- Special-method slots ----
 
+namespace {
+
+// The line a traceback ends with for an instance of a Python exception class: its name, then
+// its own __str__ when it has one, else the message its native exception holds. A __str__ that
+// raises must not hide the exception being reported.
+bool print_exception_line(const kt_print_t *print, kt_obj_t self) {
+    kt_obj_t native = instance_native(self);
+    if (!kt_obj_is_native_exception_instance(native)) {
+        return false;
+    }
+    qstr name = (qstr)kt_obj_get_type(self)->name;
+    kt_obj_t method[2];
+    lookup_method(self, KT_QSTR___str__, KT_CLASS_SLOT_OFFSET(print), method);
+    if (method[0] == KT_OBJ_SENTINEL || method[0] == KT_OBJ_NULL) {
+        kt_printf(print, "%q", name);
+        kt_obj_print_helper(print, native, (kt_print_kind_t)(PRINT_EXC | PRINT_EXC_SUBCLASS));
+        return true;
+    }
+    kt_printf(print, "%q: ", name);
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        kt_obj_t text = call_pair(method, 0, nullptr);
+        nlr_pop();
+        kt_obj_print_helper(print, text, PRINT_STR);
+    } else {
+        kt_print_str(print, "<exception str() failed>");
+    }
+    return true;
+}
+
+} // namespace
+
 void kt_obj_instance_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
+    if (kind == PRINT_EXC && print_exception_line(print, self)) {
+        return;
+    }
     kt_obj_t method[2];
     lookup_method(self, kind == PRINT_STR ? KT_QSTR___str__ : KT_QSTR___repr__, KT_CLASS_SLOT_OFFSET(print), method);
     if (method[0] == KT_OBJ_NULL && kind == PRINT_STR) {
