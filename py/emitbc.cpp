@@ -367,6 +367,10 @@ void kt_emit_bc_adjust_stack_size(emit_t *emit, int delta) {
     }
     emit->stack_size += delta;
     if (emit->stack_size > (int)emit->scope->stack_size) {
+        // The state size (locals and the deepest stack) is a 16-bit count.
+        if (emit->stack_size + emit->scope->num_locals > UINT16_MAX) {
+            kt_raise_msg(&kt_type_RuntimeError, KT_ERROR_TEXT("expression too big to compile"));
+        }
         emit->scope->stack_size = (uint16_t)emit->stack_size;
     }
 }

@@ -2,6 +2,7 @@
 #include "py/scope.h"
 
 #include "py/misc.h"
+#include "py/objexcept.h"
 
 #define ID_INFO_INITIAL (4)
 #define ID_INFO_GROWTH (6)
@@ -50,6 +51,10 @@ id_info_t *scope_find_or_add_id(scope_t *scope, qstr qst, id_info_kind_t kind) {
         return id;
     }
     if (scope->id_info_len >= scope->id_info_alloc) {
+        // The counts are 16 bits wide.
+        if (scope->id_info_alloc > UINT16_MAX - ID_INFO_GROWTH) {
+            kt_raise_msg(&kt_type_RuntimeError, KT_ERROR_TEXT("too many names for one module"));
+        }
         scope->id_info = m_renew(id_info_t, scope->id_info, scope->id_info_alloc,
                                  scope->id_info_alloc + ID_INFO_GROWTH);
         scope->id_info_alloc += ID_INFO_GROWTH;

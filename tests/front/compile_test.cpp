@@ -322,6 +322,23 @@ TEST_F(Compiler, EncodingLimitsAreSyntaxErrors) {
     EXPECT_EQ(compile_error(nested_break(128)).rfind("SyntaxError: too many nested blocks", 0), 0u);
 }
 
+TEST_F(Compiler, SixteenBitCountsAreNotExceeded) {
+    // A display of 65536 items would need a deeper value stack than the state size records.
+    std::string display = "x = [0";
+    for (int i = 1; i < 65536; ++i) {
+        display += ",0";
+    }
+    EXPECT_EQ(compile_error(display + "]\n"), "RuntimeError: expression too big to compile");
+    EXPECT_EQ(compile_error("x = [0,0,0]\n"), "");
+
+    // A scope counts its names in 16 bits.
+    std::string names;
+    for (int i = 0; i < 65536; ++i) {
+        names += "v" + std::to_string(i) + "=0\n";
+    }
+    EXPECT_EQ(compile_error(names), "RuntimeError: too many names for one module");
+}
+
 TEST_F(Compiler, PromptLinesShowTheirValue) {
     EXPECT_EQ(dis_text("1 + 1\n", true), "code <module>: state 2 exc 0 flags 0x00 args 0 kwonly 0 defaults 0\n"
                                            "  line 1\n"
