@@ -65,15 +65,23 @@ void put_exponent(writer &w, int e, bool lower) {
     w.put(char('0' + a % 10));
 }
 
-// f · 10^s rounded to an integer, halves up, decided on the exact product.
+// f · 10^s rounded to an integer, decided on the exact product; an exact half goes to the even
+// neighbour, as C and CPython write it.
 uint32_t rounded_mantissa(int s, float f) {
     if (f == 0) return 0;
     kt_decimal_pair scaled = kt_decimal_exp_pair(s, f, 0);
     if (!(scaled.hi < 4e9f)) return 4000000000u;  // only a misjudged exponent gets here
-    // Above 2^24 hi is whole and lo may be several units: round the sum of what is left.
+    // Above 2^24 hi is whole and lo may be several units: round the sum of what is left, with
+    // the error of that sum, so that only a true half counts as one.
     float whole = floorf(scaled.hi);
-    float rest = (scaled.hi - whole) + scaled.lo;
-    int64_t m = int64_t(whole) + int64_t(floorf(rest + 0.5f));
+    float a = scaled.hi - whole, b = scaled.lo;
+    float rest = a + b;
+    float b_part = rest - a;
+    float error = (a - (rest - b_part)) + (b - b_part);
+    float rest_whole = floorf(rest);
+    float fraction = rest - rest_whole;
+    int64_t m = int64_t(whole) + int64_t(rest_whole);
+    if (fraction > 0.5f || (fraction == 0.5f && (error > 0 || (error == 0 && (m & 1) != 0)))) m++;
     return m < 0 ? 0 : uint32_t(m);
 }
 
@@ -211,7 +219,7 @@ size_t kt_format_float(char *buf, size_t buf_size, char fmt, int prec, float f, 
         return kt_parse_float_internal(buf + number_start, end - number_start, value) != nullptr;
     };
 
-    // Shortest first: for n digits, the value rounded to n digits (ties up), then one step
+    // Shortest first: for n digits, the value rounded to n digits (ties to even), then one step
     // toward the value, since the object word's value lies anywhere in a span of four floats.
     // Subnormals carry fewer digits than normal floats, so their shortest text is searched from
     // one digit.

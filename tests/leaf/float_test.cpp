@@ -116,7 +116,9 @@ TEST(FloatText, FormatsOfTheLanguageReference) {
         char sign;
         const char *text;
     } cases[] = {
-        {'f', -1, 1.2345678f, 0, "1.234568"},  {'e', 3, 12345.0f, 0, "1.235e+04"}, // ties round up
+        {'f', -1, 1.2345678f, 0, "1.234568"},  {'e', 3, 12345.0f, 0, "1.234e+04"}, // ties to even
+        {'e', 3, 12355.0f, 0, "1.236e+04"},   {'f', 0, 0.5f, 0, "0"}, {'f', 1, 1234.25f, 0, "1234.2"},
+        {'f', 2, 0.125f, 0, "0.12"},          {'f', 2, 0.375f, 0, "0.38"},
         {'g', -1, 0.0001f, 0, "0.0001"},       {'g', -1, 0.00001f, 0, "1e-05"},
         {'g', -1, 123456789.0f, 0, "1.23457e+08"}, {'E', 2, 1500.0f, 0, "1.50E+03"},
         {'F', 2, INFINITY, 0, "INF"},          {'G', -1, NAN, 0, "NAN"},
@@ -144,13 +146,14 @@ bool is_tie(char fmt, int prec, float f) {
 }
 
 // Where at most 6 significant digits are asked for, the text is the value correctly rounded,
-// as C writes it, except that exact ties round up.
+// as C writes it, exact ties included.
 TEST(FloatText, PrecisionsAgreeWithCWithinSixDigits) {
-    int compared = 0;
+    int compared = 0, ties = 0;
     for (int i = 0; i < 200000; i++) {
         float f = float_of(rng() & 0x7FFFFFFF);
         if (!std::isfinite(f)) continue;
         if (rng() % 2) f = ldexpf(f, -int(rng() % 20));
+        if (i % 4 == 1) f = float(rng() % 100000) / float(1u << (rng() % 10)); // exact halves are common
         char fmt = "efg"[i % 3];
         int prec = int(rng() % 6);
         if (fmt == 'f') {
@@ -159,14 +162,14 @@ TEST(FloatText, PrecisionsAgreeWithCWithinSixDigits) {
         }
         if (fmt == 'g' && prec == 0) prec = 1;
         int cprec = fmt == 'g' ? prec - 1 : prec;
-        if (fmt != 'g' && is_tie(fmt, prec, f)) continue;
-        if (fmt == 'g' && is_tie('e', cprec, f)) continue;
+        ties += is_tie(fmt == 'g' ? 'e' : fmt, cprec, f);
         char want[64];
         snprintf(want, sizeof want, (std::string("%.*") + fmt).c_str(), prec, double(f));
         ASSERT_EQ(format(fmt, prec, f), want) << fmt << " prec " << prec << " value " << std::hexfloat << f;
         compared++;
     }
     EXPECT_GT(compared, 100000);
+    EXPECT_GT(ties, 1000);
 }
 
 TEST(FloatText, SmallBuffersAreNeverOverrun) {
