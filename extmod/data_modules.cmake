@@ -13,6 +13,7 @@ add_library(ketch_regex STATIC
 add_library(ketch_data_modules STATIC
   ${CMAKE_CURRENT_LIST_DIR}/modbinascii.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modjson.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modjson_dump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modmsgpack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modre.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modstruct.cpp

@@ -1,20 +1,17 @@
-// The json module. Output is the JSON print kind of the objects themselves (containers print
-// their items with the separators of the print context); input is a recursive-descent reader
-// whose errors say what was expected and where, as JSONDecodeError (a ValueError).
+// The json module and its reading half: a recursive-descent reader whose errors say what was
+// expected and where, as JSONDecodeError (a ValueError). The writing half is modjson_dump.cpp.
 
+#include "extmod/modjson.h"
 #include "extmod/module_exception.h"
-#include "py/argcheck.h"
 #include "py/objdict.h"
+#include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objlist.h"
-#include "py/objtuple.h"
 #include "py/objmodule.h"
 #include "py/objstr.h"
 #include "py/parsenum.h"
-#include "py/print.h"
 #include "py/runtime.h"
 #include "py/stackctrl.h"
-#include "py/stream.h"
 #include "py/unicode.h"
 #include "py/vstr.h"
 
@@ -24,115 +21,11 @@ KT_DEFINE_MODULE_EXCEPTION(kt_type_json_JSONDecodeError, KT_QSTR_JSONDecodeError
 
 namespace {
 
-// ---- Output ----
-
-constinit const kt_arg_t dump_args[] = {
-    {KT_QSTR_obj, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
-    {KT_QSTR_fp, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
-    {KT_QSTR_separators, KT_ARG_OBJ | KT_ARG_KW_ONLY, {.u_obj = kt_const_none}},
-};
-
-// The item and key separators of a separators argument (None: the defaults).
-void parse_separators(kt_obj_t separators, kt_print_ext_t *ext) {
-    ext->item_separator = ", ";
-    ext->key_separator = ": ";
-    if (separators == kt_const_none) {
-        return;
-    }
-    kt_obj_t *items;
-    kt_obj_get_array_fixed_n(separators, 2, &items);
-    ext->item_separator = kt_obj_str_get_str(items[0]);
-    ext->key_separator = kt_obj_str_get_str(items[1]);
-}
-
-bool is_json_key(kt_obj_t key) {
-    return kt_obj_is_str(key) || kt_obj_is_small_int(key) || kt_obj_is_exact_type(key, &kt_type_int) ||
-           kt_obj_is_float(key) || key == kt_const_none || key == kt_const_true || key == kt_const_false;
-}
-
-// What the print kinds would write wrongly is refused before anything is written: keys that
-// JSON cannot hold (a tuple key would come out as a quoted list) and floats beyond the
-// numbers (inf and nan have no JSON form). Other types are refused by the printing itself.
-void check_json(kt_obj_t obj) {
-    kt_cstack_check();
-    if (kt_obj_is_float(obj)) {
-        kt_float_t f = kt_obj_float_get(obj);
-        if (f != f || f - f != 0) {
-            kt_raise_ValueError(KT_ERROR_TEXT("Out of range float values are not JSON compliant"));
-        }
-    } else if (kt_obj_is_exact_type(obj, &kt_type_list) || kt_obj_is_exact_type(obj, &kt_type_tuple)) {
-        size_t len;
-        kt_obj_t *items;
-        kt_obj_get_array(obj, &len, &items);
-        for (size_t i = 0; i < len; ++i) {
-            check_json(items[i]);
-        }
-    } else if (kt_obj_is_dict_or_ordereddict(obj)) {
-        size_t cur = 0;
-        kt_map_elem_t *e;
-        while ((e = kt_dict_iter_next((kt_obj_dict_t *)KT_OBJ_TO_PTR(obj), &cur)) != nullptr) {
-            if (!is_json_key(e->key)) {
-                kt_raise_TypeError_varg(KT_ERROR_TEXT("keys must be str, int, float, bool or None, not %q"),
-                                        (qstr)kt_obj_get_type_qstr(e->key));
-            }
-            check_json(e->key);
-            check_json(e->value);
-        }
-    }
-}
-
-void print_json(kt_print_ext_t *ext, kt_obj_t obj) {
-    check_json(obj);
-    kt_obj_print_helper(&ext->base, obj, PRINT_JSON);
-}
-
-kt_obj_t json_dumps(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args) {
-    static constinit const kt_arg_t allowed[] = {
-        {KT_QSTR_obj, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
-        {KT_QSTR_separators, KT_ARG_OBJ | KT_ARG_KW_ONLY, {.u_obj = kt_const_none}},
-    };
-    kt_arg_val_t vals[2];
-    kt_arg_parse_all(n_args, pos_args, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
-    vstr_t vstr;
-    kt_print_ext_t ext;
-    vstr_init_print(&vstr, 16, &ext.base);
-    parse_separators(vals[1].u_obj, &ext);
-    print_json(&ext, vals[0].u_obj);
-    return kt_obj_new_str_from_utf8_vstr(&vstr);
-}
-KT_DEFINE_CONST_FUN_OBJ_KW(json_dumps_obj, 1, json_dumps);
-
-kt_obj_t json_dump(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args) {
-    kt_arg_val_t vals[3];
-    kt_arg_parse_all(n_args, pos_args, kw_args, KT_ARRAY_SIZE(dump_args), dump_args, vals);
-    kt_obj_t fp = vals[1].u_obj;
-    const kt_stream_p_t *stream = kt_get_stream(fp);
-    kt_print_ext_t ext;
-    parse_separators(vals[2].u_obj, &ext);
-    if (stream != nullptr && stream->write != nullptr) {
-        ext.base = {KT_OBJ_TO_PTR(fp), kt_stream_write_adaptor};
-        print_json(&ext, vals[0].u_obj);
-        return kt_const_none;
-    }
-    // Any object with a write method: the text is made first, then written once.
-    vstr_t vstr;
-    vstr_init_print(&vstr, 16, &ext.base);
-    print_json(&ext, vals[0].u_obj);
-    kt_obj_t text = kt_obj_new_str_from_utf8_vstr(&vstr);
-    kt_obj_t dest[3];
-    kt_load_method(fp, KT_QSTR_write, dest);
-    dest[2] = text;
-    kt_call_method_n_kw(1, 0, dest);
-    return kt_const_none;
-}
-KT_DEFINE_CONST_FUN_OBJ_KW(json_dump_obj, 2, json_dump);
-
-// ---- Input ----
-
 struct reader_t {
     const uint8_t *start;
     const uint8_t *p;
     const uint8_t *end;
+    size_t depth; // containers open
 };
 
 // "msg: line L column C (char N)", counting code points as CPython does.
@@ -341,16 +234,21 @@ kt_obj_t read_object(reader_t *r) {
 }
 
 kt_obj_t read_value(reader_t *r) {
-    kt_cstack_check(); // nesting depth is bounded by the machine stack
+    kt_cstack_check(); // a small stack may run out before the depth bound
     skip_space(r);
     if (r->p >= r->end) {
         raise_at(r, r->p, "Expecting value");
     }
-    switch (*r->p) {
-        case '{': return read_object(r);
-        case '[': return read_array(r);
-        case '"': return read_string(r);
-        default: break;
+    if (*r->p == '{' || *r->p == '[') {
+        if (++r->depth > KT_JSON_MAX_DEPTH) {
+            kt_raise_recursion_depth();
+        }
+        kt_obj_t container = *r->p == '{' ? read_object(r) : read_array(r);
+        --r->depth;
+        return container;
+    }
+    if (*r->p == '"') {
+        return read_string(r);
     }
     if (take_word(r, "null")) return kt_const_none;
     if (take_word(r, "true")) return kt_const_true;
@@ -372,7 +270,7 @@ kt_obj_t json_loads(kt_obj_t text) {
         data = (const uint8_t *)info.buf;
         len = info.len;
     }
-    reader_t r = {data, data, data + len};
+    reader_t r = {data, data, data + len, 0};
     kt_obj_t value = read_value(&r);
     skip_space(&r);
     if (r.p != r.end) {
@@ -391,8 +289,8 @@ KT_DEFINE_CONST_FUN_OBJ_1(json_load_obj, json_load);
 
 constinit const kt_rom_map_elem_t json_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_json)},
-    {KT_ROM_QSTR(KT_QSTR_dump), KT_ROM_PTR(&json_dump_obj)},
-    {KT_ROM_QSTR(KT_QSTR_dumps), KT_ROM_PTR(&json_dumps_obj)},
+    {KT_ROM_QSTR(KT_QSTR_dump), KT_ROM_PTR(&kt_json_dump_obj)},
+    {KT_ROM_QSTR(KT_QSTR_dumps), KT_ROM_PTR(&kt_json_dumps_obj)},
     {KT_ROM_QSTR(KT_QSTR_load), KT_ROM_PTR(&json_load_obj)},
     {KT_ROM_QSTR(KT_QSTR_loads), KT_ROM_PTR(&json_loads_obj)},
     {KT_ROM_QSTR(KT_QSTR_JSONDecodeError), KT_ROM_PTR(&kt_type_json_JSONDecodeError)},
