@@ -162,7 +162,7 @@ kt_obj_t small_int_binary_op(kt_binary_op_t op, kt_int_t a, kt_int_t b) {
             if (b < 0) {
                 raise_negative_shift();
             }
-            if (b <= 31 && (KT_SMALL_INT_MIN >> b) <= a && a <= (KT_SMALL_INT_MAX >> b)) {
+            if (b < 31 && (KT_SMALL_INT_MIN >> b) <= a && a <= (KT_SMALL_INT_MAX >> b)) {
                 return kt_obj_new_small_int((kt_int_t)((kt_uint_t)a << b));
             }
             return KT_OBJ_NULL;

@@ -33,6 +33,11 @@ print(big | 1, big ^ -1, ~big, big * big - big, big ** 2 == big * big, pow(big, 
 print(big == 3 ** 100, big != big + 1, big < big + 1, -big < 0 < big, big > 2 ** 158, big < 2 ** 159)
 print(big / 3 ** 99, 2 ** 70 / 2 ** 69, big + 0.5 > big - 1, 10 ** 20 * 1.5, 7 * 2 ** 40 // 2 ** 40)
 print("x" * (2 ** 1), (1, 2) * 2, [0] * 3, 2 * "ab")
+# Shifts across the edges of the small-integer range, folded and at run time.
+print(-1 << 31, 1 << 30, -1 << 30, 0 << 31, -1 << 32, [(n << s) >> s == n for n in (-1, 1, -3) for s in (29, 30, 31, 33)])
+shifted = -1
+shifted <<= 31
+print(shifted, [x << y for x in (-1, 1, -2**30, 2**30 - 1) for y in (0, 1, 30, 31)])
 print(error_name(lambda: big // 0), error_name(lambda: big % 0), error_name(lambda: big << -1),
       error_name(lambda: big + "a"), error_name(lambda: big / 0))
 
