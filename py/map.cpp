@@ -148,6 +148,14 @@ void kt_map_clear(kt_map_t *map) {
     map->table = nullptr;
 }
 
+namespace {
+
+// Linear probing slows down sharply as a table fills (a missing key probes every slot of a full
+// one), so a table that would be more than three quarters full after an insertion grows first.
+bool crowded(size_t used, size_t alloc) { return (used + 1) * 4 > alloc * 3; }
+
+} // namespace
+
 void kt_map_rehash(kt_map_t *map) {
     size_t old_alloc = map->alloc;
     kt_map_elem_t *old_table = map->table;
@@ -204,6 +212,7 @@ kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t k
         return ordered_lookup(map, key, kind, compare_only_ptrs);
     }
     size_t hash = key_hash(key);
+    bool grown = false; // at most once per call, whatever a key's __eq__ does meanwhile
     for (;;) {
         if (map->alloc == 0) {
             if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
@@ -222,6 +231,12 @@ kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t k
             if (slot->key == KT_OBJ_NULL) {
                 if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
                     return nullptr;
+                }
+                if (avail == nullptr && !grown && crowded(map->used, map->alloc)) {
+                    grown = true;
+                    kt_map_rehash(map);
+                    restart = true;
+                    break;
                 }
                 return store_new(map, avail != nullptr ? avail : slot, key);
             }
@@ -306,6 +321,7 @@ kt_obj_t kt_set_lookup(kt_set_t *set, kt_obj_t key, kt_map_lookup_kind_t kind) {
     bool add = (kind & KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) != 0;
     bool remove = (kind & KT_MAP_LOOKUP_REMOVE_IF_FOUND) != 0;
     size_t hash = (size_t)kt_obj_small_int_value(kt_obj_hash(key));
+    bool grown = false;
     for (;;) {
         if (set->alloc == 0) {
             if (!add) {
@@ -324,6 +340,12 @@ kt_obj_t kt_set_lookup(kt_set_t *set, kt_obj_t key, kt_map_lookup_kind_t kind) {
             if (*slot == KT_OBJ_NULL) {
                 if (!add) {
                     return KT_OBJ_NULL;
+                }
+                if (avail == nullptr && !grown && crowded(set->used, set->alloc)) {
+                    grown = true;
+                    set_rehash(set);
+                    restart = true;
+                    break;
                 }
                 *(avail != nullptr ? avail : slot) = key;
                 ++set->used;

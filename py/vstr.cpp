@@ -10,7 +10,9 @@
 
 namespace {
 
-// Makes room for n more bytes; owned buffers grow with 17 to 24 bytes of headroom.
+// Makes room for n more bytes. Owned buffers grow with at least 17 to 24 bytes of headroom, and
+// with a quarter of their size once they are large, so that text built piece by piece (a
+// StringIO, the repr of a long list) is not copied once per piece.
 void ensure_extra(vstr_t *vstr, size_t n) {
     if (n > SIZE_MAX - vstr->len) {
         m_malloc_fail(SIZE_MAX); // the length itself would wrap
@@ -25,7 +27,8 @@ void ensure_extra(vstr_t *vstr, size_t n) {
     if (need > SIZE_MAX - 24) {
         m_malloc_fail(SIZE_MAX);
     }
-    size_t alloc = ((need + 16) & ~(size_t)7) + 8;
+    size_t headroom = need / 4 > 16 && need / 4 < SIZE_MAX - 24 - need ? need / 4 : 16;
+    size_t alloc = ((need + headroom) & ~(size_t)7) + 8;
     vstr->buf = (char *)m_realloc(vstr->buf, alloc);
     vstr->alloc = alloc;
 }

@@ -110,13 +110,14 @@ TEST_F(Map, GrowthSizesAndDeletedSlotReuse) {
             sizes.push_back(map.alloc);
         }
     }
-    EXPECT_EQ(sizes, (std::vector<size_t>{2, 4, 6, 8, 10, 12, 17, 23}));
-    // 0 and 23 share a start slot: after removing 0, 23 goes into its deleted slot... or the
-    // first deleted slot on the probe path.
+    // A table grows before an insertion would fill more than three quarters of it.
+    EXPECT_EQ(sizes, (std::vector<size_t>{2, 4, 6, 8, 10, 12, 17, 23, 29}));
+    EXPECT_LE(map.used * 4, map.alloc * 3);
+    // 1 and 1 + alloc share a start slot: after removing 1, the other goes into its slot.
     kt_map_elem_t *e1 = kt_map_lookup(&map, kt_obj_new_small_int(1), KT_MAP_LOOKUP_REMOVE_IF_FOUND);
     ASSERT_NE(e1, nullptr);
     size_t alloc = map.alloc;
-    kt_map_elem_t *e = kt_map_lookup(&map, kt_obj_new_small_int(1 + 23), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND);
+    kt_map_elem_t *e = kt_map_lookup(&map, kt_obj_new_small_int(1 + (kt_int_t)alloc), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND);
     EXPECT_EQ(e, e1);
     EXPECT_EQ(map.alloc, alloc);
 }
@@ -167,15 +168,18 @@ TEST_F(Map, FixedTablesAndTheLookupCache) {
 
 TEST_F(Map, RehashFailureLeavesTheMapIntact) {
     kt_map_t map;
-    kt_map_init(&map, 2);
+    kt_map_init(&map, 4);
     kt_map_lookup(&map, kt_obj_new_small_int(1), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_true;
     kt_map_lookup(&map, kt_obj_new_small_int(2), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_false;
+    kt_map_lookup(&map, kt_obj_new_small_int(3), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_none;
+    ASSERT_EQ(map.alloc, 4u); // a fourth key must grow the table
     gc_lock();
-    kt_obj_t exc = kt_test_catch([&] { kt_map_lookup(&map, kt_obj_new_small_int(3), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND); });
+    kt_obj_t exc = kt_test_catch([&] { kt_map_lookup(&map, kt_obj_new_small_int(4), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND); });
     gc_unlock();
+    ASSERT_NE(exc, KT_OBJ_NULL);
     EXPECT_EQ(kt_obj_get_type(exc), &kt_type_MemoryError);
-    EXPECT_EQ(map.used, 2u);
-    EXPECT_EQ(map.alloc, 2u);
+    EXPECT_EQ(map.used, 3u);
+    EXPECT_EQ(map.alloc, 4u);
     EXPECT_EQ(kt_map_lookup(&map, kt_obj_new_small_int(2), KT_MAP_LOOKUP)->value, kt_const_false);
 }
 
