@@ -21,7 +21,7 @@ struct kt_reader_vfs_t {
     uint8_t buf[];
 };
 
-// Reads the next chunk; false at the end of the file or on a read error (both end the input).
+// Reads the next chunk; false on a read error.
 bool fill(kt_reader_vfs_t *reader, int *errcode) {
     const kt_stream_p_t *s = kt_get_stream(reader->file);
     kt_uint_t n = s->read(reader->file, reader->buf, reader->bufsize, errcode);
@@ -38,7 +38,11 @@ int vfs_readbyte(void *data) {
         }
         kt_event_handle_nowait();
         int errcode = 0;
-        if (!fill(reader, &errcode) || reader->buflen == 0) {
+        if (!fill(reader, &errcode)) {
+            // Taking a failed read for the end would compile and run a cut-off program.
+            kt_raise_OSError(errcode);
+        }
+        if (reader->buflen == 0) {
             return KT_READER_EOF;
         }
     }

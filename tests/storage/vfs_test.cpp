@@ -28,6 +28,7 @@
 #include "py/stream_methods.h"
 #include "shared-bindings/os/__init__.h"
 #include "shared-bindings/storage/__init__.h"
+#include "ports/zephyr/sim/flash_sim.h"
 #include "supervisor/flash.h"
 #include "supervisor/shared/filesystem.h"
 #include "tests/storage/storage_test_util.h"
@@ -538,6 +539,24 @@ TEST_F(Vfs, TheSourceReaderDeliversWholeFiles) {
                   kt_reader_new_file(&reader, qstr_from_str("/missing.py"));
               }),
               "OSError 2");
+}
+
+// A read that fails part-way through a source raises instead of ending the input early.
+TEST_F(Vfs, TheSourceReaderReportsAFailedRead) {
+    std::string text = pattern_bytes(3000, 7);
+    write_all("/long.py", text.data(), text.size());
+    filesystem_flush();
+    supervisor_flash_forget(); // what follows is read from the flash itself
+    std::string got;
+    std::string result = outcome([&] {
+        kt_reader_t reader;
+        kt_reader_new_file(&reader, qstr_from_str("/long.py"));
+        flash_sim_fail_next(FLASH_SIM_READ, 1000);
+        for (int c; (c = reader.readbyte(reader.data)) != KT_READER_EOF;) got += (char)c;
+    });
+    flash_sim_fail_next(FLASH_SIM_READ, 0);
+    EXPECT_EQ(result, "OSError 5");
+    EXPECT_LT(got.size(), text.size());
 }
 
 TEST_F(Vfs, ImportFindsFilesAndDirectories) {
