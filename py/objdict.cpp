@@ -21,7 +21,8 @@ kt_obj_dict_t *dict_obj(kt_obj_t o) { return (kt_obj_dict_t *)KT_OBJ_TO_PTR(o); 
 
 void check_not_fixed(kt_obj_dict_t *d) {
     if (d->map.is_fixed) {
-        kt_raise_TypeError(nullptr);
+        // A module's constant table, or a snapshot such as an instance's __dict__.
+        kt_raise_TypeError(KT_ERROR_TEXT("this dict is read-only"));
     }
 }
 
