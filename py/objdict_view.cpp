@@ -17,16 +17,25 @@ struct dict_view_t {
 
 const dict_view_t *view_obj(kt_obj_t o) { return (const dict_view_t *)KT_OBJ_TO_PTR(o); }
 
-// The iterator in the caller's buffer: the dict, the next slot, the kind.
+// The iterator in the caller's buffer: the dict, the next slot, and the kind together with the
+// size the dict had when the iteration began (a dict that grows or shrinks meanwhile may move
+// or skip entries, so that is refused as CPython refuses it).
+constexpr kt_int_t kind_bits = 2;
+
 kt_obj_t dict_it_iternext(kt_obj_t self) {
     kt_obj_iter_buf_t *it = (kt_obj_iter_buf_t *)KT_OBJ_TO_PTR(self);
+    kt_obj_dict_t *dict = (kt_obj_dict_t *)KT_OBJ_TO_PTR(it->buf[0]);
+    kt_int_t kind_and_size = kt_obj_small_int_value(it->buf[2]);
+    if (dict->map.used != (size_t)(kind_and_size >> kind_bits)) {
+        kt_raise_msg(&kt_type_RuntimeError, KT_ERROR_TEXT("dictionary changed size during iteration"));
+    }
     size_t cur = (size_t)kt_obj_small_int_value(it->buf[1]);
-    kt_map_elem_t *e = kt_dict_iter_next((kt_obj_dict_t *)KT_OBJ_TO_PTR(it->buf[0]), &cur);
+    kt_map_elem_t *e = kt_dict_iter_next(dict, &cur);
     if (e == nullptr) {
         return KT_OBJ_NULL;
     }
     it->buf[1] = kt_obj_new_small_int((kt_int_t)cur);
-    switch ((kt_dict_view_kind_t)kt_obj_small_int_value(it->buf[2])) {
+    switch ((kt_dict_view_kind_t)(kind_and_size & ((1 << kind_bits) - 1))) {
         case KT_DICT_VIEW_KEYS:
             return e->key;
         case KT_DICT_VIEW_VALUES:
@@ -101,7 +110,9 @@ kt_obj_t kt_obj_new_dict_view(kt_obj_t dict, kt_dict_view_kind_t kind) {
 }
 
 kt_obj_t kt_obj_dict_getiter_kind(kt_obj_t dict, kt_obj_iter_buf_t *iter_buf, kt_dict_view_kind_t kind) {
-    kt_obj_t iter = kt_obj_index_iter_init(&kt_type_dict_iterator, iter_buf, KT_OBJ_FROM_PTR(kt_obj_dict_self(dict)), 0);
-    ((kt_obj_iter_buf_t *)KT_OBJ_TO_PTR(iter))->buf[2] = kt_obj_new_small_int((kt_int_t)kind);
+    kt_obj_dict_t *self = kt_obj_dict_self(dict);
+    kt_obj_t iter = kt_obj_index_iter_init(&kt_type_dict_iterator, iter_buf, KT_OBJ_FROM_PTR(self), 0);
+    kt_int_t kind_and_size = (kt_int_t)kind | (kt_int_t)(self->map.used << kind_bits);
+    ((kt_obj_iter_buf_t *)KT_OBJ_TO_PTR(iter))->buf[2] = kt_obj_new_small_int(kind_and_size);
     return iter;
 }

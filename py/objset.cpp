@@ -266,8 +266,12 @@ kt_obj_t set_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
     }
 }
 
+// The set, the next slot, and the set's size when the iteration began.
 kt_obj_t set_it_iternext(kt_obj_t self) {
     kt_obj_iter_buf_t *it = (kt_obj_iter_buf_t *)KT_OBJ_TO_PTR(self);
+    if (set_obj(it->buf[0])->set.used != (size_t)kt_obj_small_int_value(it->buf[2])) {
+        kt_raise_msg(&kt_type_RuntimeError, KT_ERROR_TEXT("Set changed size during iteration"));
+    }
     size_t cur = (size_t)kt_obj_small_int_value(it->buf[1]);
     kt_obj_t key = next_key(set_obj(it->buf[0]), &cur);
     it->buf[1] = kt_obj_new_small_int((kt_int_t)cur);
@@ -281,7 +285,9 @@ KT_DEFINE_CONST_OBJ_TYPE(kt_type_set_iterator, KT_QSTR_iterator, KT_TYPE_FLAG_IT
 namespace {
 
 kt_obj_t set_getiter(kt_obj_t self, kt_obj_iter_buf_t *iter_buf) {
-    return kt_obj_index_iter_init(&kt_type_set_iterator, iter_buf, self, 0);
+    kt_obj_t iter = kt_obj_index_iter_init(&kt_type_set_iterator, iter_buf, self, 0);
+    ((kt_obj_iter_buf_t *)KT_OBJ_TO_PTR(iter))->buf[2] = kt_obj_new_small_int((kt_int_t)set_obj(self)->set.used);
+    return iter;
 }
 
 // ---- Methods ----

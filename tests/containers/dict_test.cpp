@@ -50,21 +50,26 @@ TEST_F(DictTest, AttributeTupleIsATupleWithNamedFields) {
     EXPECT_EQ(raised([&] { kt_load_attr(t, KT_QSTR_step); }), "AttributeError");
 }
 
-TEST_F(DictTest, IterationSurvivesTheTableMoving) {
+TEST_F(DictTest, IterationRefusesATableThatMoved) {
     kt_obj_t d = kt_obj_new_dict(0);
     for (int i = 0; i < 4; ++i) {
         kt_obj_dict_store(d, kt_obj_new_small_int(i), kt_const_none);
     }
     kt_obj_iter_buf_t iter_buf;
     kt_obj_t iter = kt_getiter(d, &iter_buf);
-    int steps = 0;
-    while (kt_iternext(iter) != KT_OBJ_NULL && steps < 1000) {
-        // Insertions past a full table move it.
-        for (int i = 0; steps < 3 && i < 16; ++i) {
-            kt_obj_dict_store(d, kt_obj_new_small_int(100 + steps * 16 + i), kt_const_none);
-        }
-        ++steps;
+    ASSERT_NE(kt_iternext(iter), KT_OBJ_NULL);
+    // Insertions past a crowded table move it; the iterator must not walk the old one.
+    for (int i = 0; i < 48; ++i) {
+        kt_obj_dict_store(d, kt_obj_new_small_int(100 + i), kt_const_none);
     }
-    EXPECT_GT(steps, 4);
-    EXPECT_LT(steps, 1000);
+    kt_obj_t exc = kt_test_catch([&] { kt_iternext(iter); });
+    ASSERT_NE(exc, KT_OBJ_NULL);
+    EXPECT_EQ(kt_obj_get_type(exc), &kt_type_RuntimeError);
+    // Values may change during an iteration.
+    iter = kt_getiter(d, &iter_buf);
+    int seen = 0;
+    for (kt_obj_t key; (key = kt_iternext(iter)) != KT_OBJ_NULL; ++seen) {
+        kt_obj_dict_store(d, key, kt_const_true);
+    }
+    EXPECT_EQ(seen, 52);
 }
