@@ -6,6 +6,7 @@ read back. Multi-byte characters must move the cursor one place each.
 usage: line_editor_test.py PATH_TO_LODESTONE
 """
 
+import itertools
 import os
 import shutil
 import subprocess
@@ -19,15 +20,20 @@ from board import ensure_tools, put_file
 
 
 class Pane:
+    panes = itertools.count()
+
     def __init__(self, image):
         self.dir = tempfile.mkdtemp(prefix="tmux-")
-        self.server = "lodestone-test-%d" % os.getpid()
+        # A server of its own: the previous test's server may still be shutting down.
+        self.server = "lodestone-test-%d-%d" % (os.getpid(), next(Pane.panes))
         command = "%s --flash %s --clock fast --max-seconds 120" % (harness.program(), image)
         self.tmux("new-session", "-d", "-s", "board", "-x", "100", "-y", "40", command)
 
     def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.server, "-f", "/dev/null", *args], capture_output=True,
-                              text=True, check=True).stdout
+        done = subprocess.run(["tmux", "-L", self.server, "-f", "/dev/null", *args], capture_output=True, text=True)
+        if done.returncode != 0:
+            raise AssertionError("tmux %s: %s" % (" ".join(args), done.stderr.strip()))
+        return done.stdout
 
     def keys(self, *keys, literal=False):
         self.tmux("send-keys", "-t", "board", *(["-l"] if literal else []), *keys)
