@@ -6,6 +6,7 @@
 
 #include "py/misc.h"
 #include "py/objstr.h"
+#include "py/objtype.h"
 #include "py/state.h"
 
 namespace {
@@ -24,6 +25,36 @@ inline size_t key_hash(kt_obj_t key) {
         return qstr_hash(kt_obj_qstr_value(key));
     }
     return (size_t)kt_obj_small_int_value(kt_obj_hash(key));
+}
+
+// Text hashes have one byte (1-255), as interned strings store them. A table of more than 256
+// slots would put all its text keys in the first 256 and probe one long run, so there a text key
+// takes a full-width hash of its bytes instead. Equal texts agree whichever object holds them:
+// an interned string, a str or bytes object, or the text inside an instance of a subclass that
+// hashes as its text. small is the key's ordinary hash.
+constexpr size_t byte_hashes = 256;
+
+size_t table_hash(kt_obj_t key, size_t small, size_t alloc) {
+    if (alloc <= byte_hashes || small >= byte_hashes) {
+        return small;
+    }
+    kt_obj_t text = key;
+    if (!kt_obj_is_str_or_bytes(text)) {
+        if (!kt_obj_is_obj(key) || !kt_obj_is_instance_type(kt_obj_get_type(key))) {
+            return small;
+        }
+        text = kt_str_native(key);
+        if (text == key || !kt_obj_is_str_or_bytes(text) || kt_obj_str_get_hash(text) != small) {
+            return small;
+        }
+    }
+    size_t len;
+    const uint8_t *data = (const uint8_t *)kt_obj_str_get_data_no_check(text, &len);
+    uint32_t h = 2166136261u; // FNV-1a
+    for (size_t i = 0; i < len; ++i) {
+        h = (h ^ data[i]) * 16777619u;
+    }
+    return h;
 }
 
 // Marks slot pos free after a removal: empty when the next slot is empty (probe chains end
@@ -172,7 +203,7 @@ void kt_map_rehash(kt_map_t *map) {
         if (key == KT_OBJ_NULL || key == KT_OBJ_SENTINEL) {
             continue;
         }
-        size_t hash = key_hash(key);
+        size_t hash = table_hash(key, key_hash(key), new_alloc);
         if (before.changed(map->table, map->alloc, map->used)) {
             // A __hash__ changed the map itself: drop this copy, the caller searches again.
             m_del(kt_map_elem_t, new_table, new_alloc);
@@ -211,7 +242,7 @@ kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t k
     if (map->is_ordered) {
         return ordered_lookup(map, key, kind, compare_only_ptrs);
     }
-    size_t hash = key_hash(key);
+    size_t small_hash = key_hash(key);
     bool grown = false; // at most once per call, whatever a key's __eq__ does meanwhile
     for (;;) {
         if (map->alloc == 0) {
@@ -222,7 +253,7 @@ kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t k
             continue;
         }
         table_snapshot now = {map->table, map->alloc, map->used};
-        size_t start = hash % map->alloc;
+        size_t start = table_hash(key, small_hash, map->alloc) % map->alloc;
         size_t pos = start;
         kt_map_elem_t *avail = nullptr;
         bool restart = false;
@@ -297,7 +328,7 @@ void set_rehash(kt_set_t *set) {
         if (key == KT_OBJ_NULL || key == KT_OBJ_SENTINEL) {
             continue;
         }
-        size_t hash = (size_t)kt_obj_small_int_value(kt_obj_hash(key));
+        size_t hash = table_hash(key, (size_t)kt_obj_small_int_value(kt_obj_hash(key)), new_alloc);
         if (before.changed(set->table, set->alloc, set->used)) {
             m_del(kt_obj_t, new_table, new_alloc);
             return;
@@ -320,7 +351,7 @@ void kt_set_init(kt_set_t *set, size_t n) {
 kt_obj_t kt_set_lookup(kt_set_t *set, kt_obj_t key, kt_map_lookup_kind_t kind) {
     bool add = (kind & KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) != 0;
     bool remove = (kind & KT_MAP_LOOKUP_REMOVE_IF_FOUND) != 0;
-    size_t hash = (size_t)kt_obj_small_int_value(kt_obj_hash(key));
+    size_t small_hash = (size_t)kt_obj_small_int_value(kt_obj_hash(key));
     bool grown = false;
     for (;;) {
         if (set->alloc == 0) {
@@ -331,7 +362,7 @@ kt_obj_t kt_set_lookup(kt_set_t *set, kt_obj_t key, kt_map_lookup_kind_t kind) {
             continue;
         }
         table_snapshot now = {set->table, set->alloc, set->used};
-        size_t start = hash % set->alloc;
+        size_t start = table_hash(key, small_hash, set->alloc) % set->alloc;
         size_t pos = start;
         kt_obj_t *avail = nullptr;
         bool restart = false;
