@@ -183,7 +183,11 @@ namespace {
 
 // Linear probing slows down sharply as a table fills (a missing key probes every slot of a full
 // one), so a table that would be more than three quarters full after an insertion grows first.
-bool crowded(size_t used, size_t alloc) { return (used + 1) * 4 > alloc * 3; }
+// Tables of up to 8 slots fill up completely: probing them whole costs little, and an instance
+// with two attributes should not pay for a second table.
+constexpr size_t small_table = 8;
+
+bool crowded(size_t used, size_t alloc) { return alloc > small_table && (used + 1) * 4 > alloc * 3; }
 
 } // namespace
 
@@ -307,6 +311,7 @@ kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t k
         if (avail != nullptr) {
             return store_new(map, avail, key);
         }
+        grown = true;
         kt_map_rehash(map); // every slot is live
     }
 }
@@ -416,6 +421,7 @@ kt_obj_t kt_set_lookup(kt_set_t *set, kt_obj_t key, kt_map_lookup_kind_t kind) {
             ++set->used;
             return key;
         }
+        grown = true;
         set_rehash(set);
     }
 }

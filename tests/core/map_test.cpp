@@ -110,7 +110,8 @@ TEST_F(Map, GrowthSizesAndDeletedSlotReuse) {
             sizes.push_back(map.alloc);
         }
     }
-    // A table grows before an insertion would fill more than three quarters of it.
+    // Tables of up to 8 slots fill up; larger ones grow before an insertion would fill more
+    // than three quarters of them.
     EXPECT_EQ(sizes, (std::vector<size_t>{2, 4, 6, 8, 10, 12, 17, 23, 29}));
     EXPECT_LE(map.used * 4, map.alloc * 3);
     // 1 and 1 + alloc share a start slot: after removing 1, the other goes into its slot.
@@ -172,13 +173,14 @@ TEST_F(Map, RehashFailureLeavesTheMapIntact) {
     kt_map_lookup(&map, kt_obj_new_small_int(1), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_true;
     kt_map_lookup(&map, kt_obj_new_small_int(2), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_false;
     kt_map_lookup(&map, kt_obj_new_small_int(3), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_none;
-    ASSERT_EQ(map.alloc, 4u); // a fourth key must grow the table
+    kt_map_lookup(&map, kt_obj_new_small_int(4), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_none;
+    ASSERT_EQ(map.alloc, 4u); // full: a fifth key must grow the table
     gc_lock();
-    kt_obj_t exc = kt_test_catch([&] { kt_map_lookup(&map, kt_obj_new_small_int(4), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND); });
+    kt_obj_t exc = kt_test_catch([&] { kt_map_lookup(&map, kt_obj_new_small_int(5), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND); });
     gc_unlock();
     ASSERT_NE(exc, KT_OBJ_NULL);
     EXPECT_EQ(kt_obj_get_type(exc), &kt_type_MemoryError);
-    EXPECT_EQ(map.used, 3u);
+    EXPECT_EQ(map.used, 4u);
     EXPECT_EQ(map.alloc, 4u);
     EXPECT_EQ(kt_map_lookup(&map, kt_obj_new_small_int(2), KT_MAP_LOOKUP)->value, kt_const_false);
 }
