@@ -1,4 +1,4 @@
-// Argument counts, argument-specification parsing and the validators.
+// Argument counts, argument-description parsing and the validators.
 
 #include "py/argcheck.h"
 
@@ -35,8 +35,8 @@ KT_NORETURN void raise_extra_positional() {
     kt_raise_TypeError(KT_ERROR_TEXT("extra positional arguments given"));
 }
 
-void convert_arg(const kt_arg_t *spec, kt_obj_t given, kt_arg_val_t *out) {
-    switch (spec->flags & KT_ARG_KIND_MASK) {
+void convert_arg(const kt_arg_t *desc, kt_obj_t given, kt_arg_val_t *out) {
+    switch (desc->flags & KT_ARG_KIND_MASK) {
         case KT_ARG_BOOL:
             out->u_bool = kt_obj_is_true(given);
             break;
@@ -49,7 +49,7 @@ void convert_arg(const kt_arg_t *spec, kt_obj_t given, kt_arg_val_t *out) {
     }
 }
 
-// Whether key names one of the specifications from index first on.
+// Whether key names one of the descriptions from index first on.
 bool key_is_allowed(kt_obj_t key, size_t first, size_t n_allowed, const kt_arg_t *allowed) {
     for (size_t i = first; i < n_allowed; ++i) {
         if (kt_obj_equal(key, kt_obj_new_qstr(allowed[i].qst))) {

@@ -1,12 +1,12 @@
 // Argument checking for native functions: counts against a signature word, positional and
-// keyword arguments against a table of specifications, and the range and type validators
+// keyword arguments against a table of descriptions, and the range and type validators
 // that every module binding uses. Every failure raises; the messages name the argument.
 #pragma once
 
 #include "py/map.h"
 #include "py/obj.h"
 
-// Kinds (low byte of flags) and flags of an argument specification.
+// Kinds (low byte of flags) and flags of an argument description.
 #define KT_ARG_BOOL (0x001)
 #define KT_ARG_INT (0x002)
 #define KT_ARG_OBJ (0x003)

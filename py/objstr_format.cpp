@@ -1,4 +1,4 @@
-// Text formatting: the % operator of str and bytes, and str.format with its format-spec
+// Text formatting: the % operator of str and bytes, and str.format with its format_spec
 // mini-language. Both print into one growing buffer; precisions cut text at code points.
 
 #include <cstring>
@@ -457,13 +457,13 @@ void format_float(const kt_print_t *print, kt_obj_t value, const format_spec &s,
     kt_print_float(print, type, flags, fill, f, s.width, s.prec < 0 ? 6 : s.prec);
 }
 
-void format_field(vstr_t *out, kt_obj_t value, const char *spec, const char *spec_end, format_state *st) {
+void format_field(vstr_t *out, kt_obj_t value, const char *fspec, const char *spec_end, format_state *st) {
     kt_print_t print = {out, [](void *data, const char *text, size_t len) { vstr_add_strn((vstr_t *)data, text, len); }};
-    // The spec may hold fields of its own: expand them first.
+    // The format_spec may hold fields of its own: expand them first.
     kt_cstack_check();
     vstr_t expanded;
-    vstr_init(&expanded, (size_t)(spec_end - spec) + 1);
-    format_helper(&expanded, spec, spec_end, st);
+    vstr_init(&expanded, (size_t)(spec_end - fspec) + 1);
+    format_helper(&expanded, fspec, spec_end, st);
     bool numeric = is_numeric(value);
     format_spec s = parse_spec(expanded.buf, expanded.buf + expanded.len, numeric);
     vstr_clear(&expanded);
@@ -551,7 +551,7 @@ void format_field(vstr_t *out, kt_obj_t value, const char *spec, const char *spe
     print_text(&print, data, len, kt_obj_is_str(value), flags, fill, width, s.prec);
 }
 
-// The end of a field's format spec: the '}' that balances the field's '{'.
+// The end of a field's format_spec: the '}' that balances the field's '{'.
 const char *spec_end(const char *p, const char *top) {
     int depth = 1;
     for (; p < top; ++p) {
@@ -585,10 +585,10 @@ const char *replace_field(vstr_t *out, const char *p, const char *top, format_st
             raise_unmatched('{');
         }
     }
-    const char *spec = nullptr, *spec_stop = nullptr;
+    const char *fspec = nullptr, *spec_stop = nullptr;
     if (*p == ':') {
-        spec = p + 1;
-        spec_stop = spec_end(spec, top);
+        fspec = p + 1;
+        spec_stop = spec_end(fspec, top);
         p = spec_stop;
     }
     if (*p != '}') {
@@ -596,7 +596,7 @@ const char *replace_field(vstr_t *out, const char *p, const char *top, format_st
     }
     ++p;
     kt_obj_t value = field_value(st, name, name_end);
-    bool has_spec = spec != nullptr && spec_stop != spec; // an empty spec formats as str() does
+    bool has_spec = fspec != nullptr && spec_stop != fspec; // an empty format_spec formats as str() does
     if (!has_spec || conversion != 0) {
         vstr_t text;
         kt_print_t text_print;
@@ -609,7 +609,7 @@ const char *replace_field(vstr_t *out, const char *p, const char *top, format_st
         }
         value = kt_obj_new_str_from_vstr(&text);
     }
-    format_field(out, value, spec, spec_stop, st);
+    format_field(out, value, fspec, spec_stop, st);
     return p;
 }
 

@@ -18,9 +18,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def corpus_normalise():
     path = os.path.join(HERE, "..", "python", "run_differential.py")
-    spec = importlib.util.spec_from_file_location("run_differential", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location("run_differential", path)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module.normalise
 
 

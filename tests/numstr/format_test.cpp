@@ -1,4 +1,4 @@
-// The % operator and str.format: random specs over ints and texts compared with CPython, then
+// The % operator and str.format: random format_specs over ints and texts compared with CPython, then
 // the cases a reader can check by eye and every error the two engines raise.
 
 #include <functional>
@@ -40,8 +40,8 @@ std::string ascii_text() {
 }
 
 
-python_case format_case(const std::string &spec, kt_obj_t value) {
-    kt_obj_t format = keep(S("{:" + spec + "}"));
+python_case format_case(const std::string &fmt_text, kt_obj_t value) {
+    kt_obj_t format = keep(S("{:" + fmt_text + "}"));
     keep(value);
     return {repr(format) + ".format(" + repr(value) + ")", [=] { return call(format, "format", {value}, nullptr); }};
 }
@@ -51,29 +51,29 @@ TEST_F(Format, IntegerSpecsAgreeWithCPython) {
     for (int i = 0; i < 3000; ++i) {
         kt_obj_t v = random_int();
         std::string type = pick({"", "d", "x", "X", "b", "o", "n", "c"});
-        std::string spec;
+        std::string fmt_text;
         if (rng() % 2) {
-            spec += rng() % 2 ? pick({"*", "0", "x", " "}) : "";
-            spec += pick({"<", ">", "=", "^"});
+            fmt_text += rng() % 2 ? pick({"*", "0", "x", " "}) : "";
+            fmt_text += pick({"<", ">", "=", "^"});
         }
         if (type != "c") {
-            spec += pick({"", "", "+", "-", " "});
+            fmt_text += pick({"", "", "+", "-", " "});
             if (type != "" && type != "d" && type != "n") {
-                spec += pick({"", "#"});
+                fmt_text += pick({"", "#"});
             }
         }
-        spec += pick({"", "0"});
-        spec += rng() % 2 ? std::to_string(rng() % 24) : "";
+        fmt_text += pick({"", "0"});
+        fmt_text += rng() % 2 ? std::to_string(rng() % 24) : "";
         // CPython refuses ',' outside decimal and any separator with 'n' or 'c'.
         if (type == "" || type == "d") {
-            spec += pick({"", ",", "_"});
+            fmt_text += pick({"", ",", "_"});
         } else if (type != "n" && type != "c") {
-            spec += pick({"", "_"});
+            fmt_text += pick({"", "_"});
         }
         if (type == "c" && !(kt_obj_is_small_int(v) && kt_obj_small_int_value(v) >= 0)) {
             type = "d";
         }
-        cases.push_back(format_case(spec + type, v));
+        cases.push_back(format_case(fmt_text + type, v));
     }
     expect_same_as_python(cases);
 }
@@ -81,15 +81,15 @@ TEST_F(Format, IntegerSpecsAgreeWithCPython) {
 TEST_F(Format, TextSpecsAgreeWithCPython) {
     std::vector<python_case> cases;
     for (int i = 0; i < 1500; ++i) {
-        std::string spec;
+        std::string fmt_text;
         if (rng() % 2) {
-            spec += rng() % 2 ? pick({"*", "0", "."}) : "";
-            spec += pick({"<", ">", "^"});
+            fmt_text += rng() % 2 ? pick({"*", "0", "."}) : "";
+            fmt_text += pick({"<", ">", "^"});
         }
-        spec += rng() % 2 ? std::to_string(rng() % 9) : "";
-        spec += rng() % 2 ? "." + std::to_string(rng() % 4) : "";
-        spec += pick({"", "s"});
-        cases.push_back(format_case(spec, S(ascii_text())));
+        fmt_text += rng() % 2 ? std::to_string(rng() % 9) : "";
+        fmt_text += rng() % 2 ? "." + std::to_string(rng() % 4) : "";
+        fmt_text += pick({"", "s"});
+        cases.push_back(format_case(fmt_text, S(ascii_text())));
     }
     // Precisions count characters, so multi-byte text agrees too when no width is asked for.
     for (const char *prec : {".0", ".1", ".2", ".3"}) {

@@ -1,4 +1,4 @@
-// Argument counts, argument-specification parsing and the validators that bindings use.
+// Argument counts, argument-description parsing and the validators that bindings use.
 
 #include <cmath>
 #include <functional>

@@ -235,19 +235,19 @@ void sim_control_foreach(void (*fn)(const sim_command_t *command, void *arg), vo
     }
 }
 
-bool sim_control_open(const char *spec, sim_control_carry_t *carry, char *error, size_t error_size) {
+bool sim_control_open(const char *where, sim_control_carry_t *carry, char *error, size_t error_size) {
     *carry = sim_control_carry_t{-1, {}, 0, -1, 0};
-    if (strncmp(spec, "fd:", 3) == 0) {
+    if (strncmp(where, "fd:", 3) == 0) {
         char *end = nullptr;
-        long fd = strtol(spec + 3, &end, 10);
+        long fd = strtol(where + 3, &end, 10);
         if (*end != 0 || fd < 0 || fcntl((int)fd, F_GETFD) < 0) {
-            snprintf(error, error_size, "no open file descriptor in %s", spec);
+            snprintf(error, error_size, "no open file descriptor in %s", where);
             return false;
         }
         carry->clients[carry->client_count++] = (int)fd;
         return true;
     }
-    const char *path = strncmp(spec, "unix:", 5) == 0 ? spec + 5 : spec;
+    const char *path = strncmp(where, "unix:", 5) == 0 ? where + 5 : where;
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     if (strlen(path) == 0 || strlen(path) >= sizeof address.sun_path) {

@@ -48,7 +48,7 @@ struct sim_control_carry_t {
 
 // "unix:PATH" or PATH: a new listening socket; "fd:N": a connected socket of the caller's.
 // Returns false with a message when the channel cannot be opened.
-bool sim_control_open(const char *spec, sim_control_carry_t *carry, char *error, size_t error_size);
+bool sim_control_open(const char *where, sim_control_carry_t *carry, char *error, size_t error_size);
 // Serves the channel on a thread of its own, finishing a carried advance first.
 void sim_control_start(const sim_control_carry_t *carry);
 // Stops taking requests (the caller is about to reset or power off the board) and reports

@@ -1,4 +1,4 @@
-# f-strings: fields, conversions, format specifications, and plain literals joined to them.
+# f-strings: fields, conversions, format_spec parts, and plain literals joined to them.
 x = 42
 name = "ab"
 print(f"{x}")
