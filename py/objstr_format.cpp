@@ -324,7 +324,7 @@ kt_obj_t field_value(format_state *st, const char *name, const char *name_end) {
     if (name == name_end) {
         if (st->numbering < 0) {
             kt_raise_ValueError(
-                KT_ERROR_TEXT("can't switch from manual field specification to automatic field numbering"));
+                KT_ERROR_TEXT("can't switch from manually numbered fields to automatic field numbering"));
         }
         size_t index = (size_t)st->numbering++;
         if (index >= st->n_args) {
@@ -335,7 +335,7 @@ kt_obj_t field_value(format_state *st, const char *name, const char *name_end) {
     if (*name >= '0' && *name <= '9') {
         if (st->numbering > 0) {
             kt_raise_ValueError(
-                KT_ERROR_TEXT("can't switch from automatic field numbering to manual field specification"));
+                KT_ERROR_TEXT("can't switch from automatic field numbering to manually numbered fields"));
         }
         st->numbering = -1;
         const char *p = name;
