@@ -35,7 +35,6 @@ namespace {
 constexpr size_t HEAP_BYTES = 64u << 20;
 constexpr size_t PYSTACK_BYTES = 64 * 1024;
 constexpr size_t THREAD_STACK_BYTES = 64u << 20;
-constexpr size_t STACK_SLACK_BYTES = 512 * 1024;
 
 struct options_t {
     const char *source = nullptr;
@@ -103,23 +102,12 @@ void compile_to(job_t *job, vstr_t *out) {
     kt_raw_code_load_mem((const uint8_t *)out->buf, out->len, &loaded);
 }
 
-void set_stack_guard() {
-    pthread_attr_t attr;
-    void *low;
-    size_t size;
-    pthread_getattr_np(pthread_self(), &attr);
-    pthread_attr_getstack(&attr, &low, &size);
-    pthread_attr_destroy(&attr);
-    kt_stack_set_top((char *)low + size);
-    kt_stack_set_limit(size - STACK_SLACK_BYTES);
-}
-
 void *run(void *arg) {
     job_t *job = (job_t *)arg;
     host_heap_init(HEAP_BYTES + PYSTACK_BYTES + (1u << 20));
     void *heap = port_malloc(HEAP_BYTES, false);
     void *pystack = port_malloc(PYSTACK_BYTES, false);
-    set_stack_guard();
+    host_stack_guard_set();
     gc_init(heap, (char *)heap + HEAP_BYTES);
     kt_pystack_init(pystack, (char *)pystack + PYSTACK_BYTES);
     kt_init();

@@ -1,6 +1,7 @@
 // What the board's lower layers provide to the core, on the host: the console is standard
 // output, diagnostics go to standard error, and a reset ends the process.
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,12 +12,16 @@
 #include "py/objexcept.h"
 #include "py/print.h"
 #include "py/runtime.h"
+#include "py/stackctrl.h"
 #include "py/stream_methods.h"
 #include "supervisor/shared/background_callback.h"
 #include "supervisor/shared/port_hooks.h"
+#include "tools/ketch/ketch.h"
 
 namespace {
 constexpr int CHAR_CTRL_D = 4;
+// Sanitizer builds use large frames.
+constexpr size_t STACK_SLACK_BYTES = 512 * 1024;
 uint32_t saved_word = 0;
 background_callback_t *queue_head = nullptr;
 } // namespace
@@ -103,3 +108,14 @@ int kt_hal_stdin_rx_chr(void) {
 
 // Standard input is taken as always readable (a read waits), standard output as writable.
 uintptr_t kt_hal_stdio_poll(uintptr_t flags) { return flags & (KT_STREAM_POLL_RD | KT_STREAM_POLL_WR); }
+
+void host_stack_guard_set() {
+    pthread_attr_t attr;
+    void *low;
+    size_t size;
+    pthread_getattr_np(pthread_self(), &attr);
+    pthread_attr_getstack(&attr, &low, &size);
+    pthread_attr_destroy(&attr);
+    kt_stack_set_top((char *)low + size);
+    kt_stack_set_limit(size > 2 * STACK_SLACK_BYTES ? size - STACK_SLACK_BYTES : size / 2);
+}

@@ -15,6 +15,10 @@ struct ketch_options_t {
     char **argv = nullptr;
 };
 
+// Sets the recursion guard from the calling thread's stack, leaving room below the limit for the
+// deepest native frames between two checks.
+void host_stack_guard_set();
+
 // The outer heap: the host's allocator, limited to limit_bytes in use at once.
 void host_heap_init(size_t limit_bytes);
 

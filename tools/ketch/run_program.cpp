@@ -1,7 +1,6 @@
 // One program run: an interpreter instance over the host's memory, the program compiled in
 // the namespace of __main__, and the way it ended turned into an exit status.
 
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,24 +26,9 @@
 
 namespace {
 
-// Room the recursion guard leaves below its limit for the deepest native frames between two
-// checks (sanitizer builds use large frames).
-constexpr size_t STACK_SLACK_BYTES = 512 * 1024;
-
 void on_sigint(int sig) {
     (void)sig;
     kt_sched_keyboard_interrupt();
-}
-
-void set_stack_guard() {
-    pthread_attr_t attr;
-    void *low;
-    size_t size;
-    pthread_getattr_np(pthread_self(), &attr);
-    pthread_attr_getstack(&attr, &low, &size);
-    pthread_attr_destroy(&attr);
-    kt_stack_set_top((char *)low + size);
-    kt_stack_set_limit(size > 2 * STACK_SLACK_BYTES ? size - STACK_SLACK_BYTES : size / 2);
 }
 
 // The whole of standard input, NUL-terminated, from the host's allocator. Kept out of line: its
@@ -130,7 +114,7 @@ int ketch_run_program(const ketch_options_t &o) {
     }
     // As on a console: each line shows as soon as it is printed, also through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    set_stack_guard();
+    host_stack_guard_set();
     gc_init(heap, (char *)heap + o.heap_bytes);
     kt_pystack_init(pystack, (char *)pystack + o.pystack_bytes);
     kt_init();
