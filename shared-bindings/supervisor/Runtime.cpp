@@ -9,7 +9,7 @@
 #include "py/objint.h"
 #include "shared-bindings/supervisor/RunReason.h"
 #include "shared-bindings/supervisor/property.h"
-#include "supervisor/shared/later_parts.h"
+#include "supervisor/shared/hardware_defaults.h"
 #include "supervisor/shared/reload.h"
 #include "supervisor/shared/serial.h"
 #include "supervisor/shared/status_leds.h"

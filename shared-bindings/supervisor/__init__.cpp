@@ -14,7 +14,7 @@
 #include "shared-bindings/supervisor/RunReason.h"
 #include "shared-bindings/supervisor/Runtime.h"
 #include "shared-bindings/supervisor/StatusBar.h"
-#include "supervisor/shared/later_parts.h"
+#include "supervisor/shared/hardware_defaults.h"
 #include "supervisor/shared/next_code.h"
 #include "supervisor/shared/reload.h"
 #include "supervisor/shared/run_state.h"

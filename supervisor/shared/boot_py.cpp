@@ -11,7 +11,7 @@
 #include "supervisor/port.h"
 #include "supervisor/shared/boot_output.h"
 #include "supervisor/shared/filesystem.h"
-#include "supervisor/shared/later_parts.h"
+#include "supervisor/shared/hardware_defaults.h"
 #include "supervisor/shared/run_cycle.h"
 #include "supervisor/shared/run_state.h"
 #include "supervisor/shared/status_bar.h"

@@ -8,7 +8,7 @@
 #include "supervisor/port.h"
 #include "supervisor/port_run_events.h"
 #include "supervisor/shared/filesystem.h"
-#include "supervisor/shared/later_parts.h"
+#include "supervisor/shared/hardware_defaults.h"
 #include "supervisor/shared/reload.h"
 #include "supervisor/shared/run_cycle.h"
 #include "supervisor/shared/run_state.h"

@@ -9,7 +9,7 @@
 #include "shared-bindings/os/__init__.h"
 #include "supervisor/port_run_events.h"
 #include "supervisor/shared/filesystem.h"
-#include "supervisor/shared/later_parts.h"
+#include "supervisor/shared/hardware_defaults.h"
 #include "supervisor/shared/next_code.h"
 #include "supervisor/shared/reload.h"
 #include "supervisor/shared/run_state.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "supervisor/port.h"
-#include "supervisor/shared/later_parts.h"
+#include "supervisor/shared/hardware_defaults.h"
 #include "supervisor/shared/safe_mode.h"
 #include "supervisor/shared/settings.h"
 #include "supervisor/shared/status_leds.h"

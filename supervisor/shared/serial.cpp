@@ -11,7 +11,7 @@
 #include "supervisor/shared/background_callback.h"
 #include "supervisor/shared/boot_output.h"
 #include "supervisor/shared/filesystem.h"
-#include "supervisor/shared/later_parts.h"
+#include "supervisor/shared/hardware_defaults.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "py/print.h"
 #include "supervisor/shared/background_callback.h"
-#include "supervisor/shared/later_parts.h"
+#include "supervisor/shared/hardware_defaults.h"
 #include "supervisor/shared/run_state.h"
 #include "supervisor/shared/serial.h"
 

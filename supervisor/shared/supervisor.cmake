@@ -15,7 +15,7 @@ target_link_libraries(lodestone_settings PUBLIC lodestone_settings_scan ketch_vf
 add_library(lodestone_supervisor OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/boot_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boot_py.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/later_parts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hardware_defaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lodestone_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/next_code.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reload.cpp

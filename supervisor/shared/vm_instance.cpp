@@ -19,7 +19,7 @@
 #include "supervisor/port.h"
 #include "supervisor/shared/background_callback.h"
 #include "supervisor/shared/filesystem.h"
-#include "supervisor/shared/later_parts.h"
+#include "supervisor/shared/hardware_defaults.h"
 #include "supervisor/shared/run_state.h"
 #include "supervisor/shared/settings.h"
 

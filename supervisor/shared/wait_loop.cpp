@@ -6,7 +6,7 @@
 #include "shared/runtime/interrupt_char.h"
 #include "supervisor/port.h"
 #include "supervisor/shared/background_callback.h"
-#include "supervisor/shared/later_parts.h"
+#include "supervisor/shared/hardware_defaults.h"
 #include "supervisor/shared/next_code.h"
 #include "supervisor/shared/reload.h"
 #include "supervisor/shared/run_state.h"

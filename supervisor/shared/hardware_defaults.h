@@ -1,7 +1,7 @@
-// What the run cycle and the console need from the USB device, the displays and the
-// processor's identity. Each has a default here (no USB device functions beyond the console,
-// no display, the operating system's hardware information) that the Part building the real
-// thing replaces with its own definition.
+// What the run cycle and the console need from the USB device, the displays, the pins and the
+// processor's identity. Each has a weak default (no USB device functions beyond the console,
+// no display, the operating system's hardware information) that the driver of the real
+// hardware replaces with its own definition.
 #pragma once
 
 #include <cstddef>
