@@ -27,7 +27,8 @@ void status_led_init(void) {
         return;
     }
     init_in_progress = true;
-    // The pin starts at the LED's off level: claiming it never flashes the LED.
+    // Claiming keeps the pin's level, so the LED neither flashes nor blinks dark before the
+    // colour below reaches it.
     port_status_led_claim();
     uint32_t colour = current_colour;
     current_colour = no_colour;

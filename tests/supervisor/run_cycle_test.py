@@ -293,6 +293,18 @@ class RunCycleTest(unittest.TestCase):
         board.ok("clock settle")
         self.assertEqual([e for e in board.events("led") if e["t"] > result["t"] and e["on"]], [])
 
+    def test_the_prompt_colour_stays_lit_until_the_prompt_ends(self):
+        board = self.board()
+        board.expect(INVITATION)
+        board.send("\r")
+        board.expect(r">>> ")
+        board.ok("clock settle")
+        self.assertEqual(board.events("led")[-1]["on"], True)
+        self.assertEqual(board.events("led")[-1]["rgb"], "0x00303030")
+        board.send("\x04")
+        board.expect(r"Soft reboot")
+        board.wait_event(lambda e: e["event"] == "led" and not e["on"])
+
     def test_bad_or_impossible_memory_settings_leave_the_defaults(self):
         board = self.board(files={"settings.toml": "LODESTONE_HEAP_START_SIZE = 2147483647\n"
                                                    "LODESTONE_PYSTACK_SIZE = 12abc\n"})

@@ -20,16 +20,8 @@ void log_led(void) {
 
 } // namespace
 
-void port_status_led_claim(void) {
-    if (!claimed) {
-        claimed = true;
-        if (pin_low) {
-            pin_low = false;
-            shown_rgb = 0;
-            log_led();
-        }
-    }
-}
+// The pin keeps the level it has: the colour shown next drives it.
+void port_status_led_claim(void) { claimed = true; }
 
 void port_status_led_show(bool lit, uint32_t rgb) {
     if (!claimed) {
@@ -43,14 +35,5 @@ void port_status_led_show(bool lit, uint32_t rgb) {
     }
 }
 
-// The released pin floats; the pull-up keeps the LED dark.
-void port_status_led_release(void) {
-    if (claimed) {
-        if (pin_low) {
-            pin_low = false;
-            shown_rgb = 0;
-            log_led();
-        }
-        claimed = false;
-    }
-}
+// A released output keeps driving its last level, so the prompt's colour stays lit.
+void port_status_led_release(void) { claimed = false; }
