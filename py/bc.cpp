@@ -58,8 +58,9 @@ void bind_keywords(const binding_t *b, size_t n_kw, const kt_obj_t *kws, kt_obj_
         const byte *p = names;
         size_t j = 0;
         for (; j < n_params; ++j) {
-            if (kt_obj_new_qstr(kt_obj_fun_bc_qstr(b->fun, kt_decode_uint(&p))) == name) {
-                break;
+            qstr param = kt_obj_fun_bc_qstr(b->fun, kt_decode_uint(&p));
+            if (kt_obj_new_qstr(param) == name && param != KT_QSTR__slash_) {
+                break; // a positional-only parameter, named "/", takes no keyword
             }
         }
         if (j < n_params) {

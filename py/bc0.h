@@ -50,6 +50,8 @@ enum : uint8_t {
     KT_BC_CALL_FUNCTION_STAR = 0x35,
     KT_BC_CALL_METHOD = 0x36,
     KT_BC_CALL_METHOD_STAR = 0x37,
+    KT_BC_CALL_INTRINSIC_1 = 0x38,
+    KT_BC_CALL_INTRINSIC_2 = 0x39,
 
     KT_BC_UNWIND_JUMP = 0x40,
     KT_BC_JUMP = 0x42,
@@ -114,6 +116,20 @@ enum : uint8_t {
     KT_BC_COMP_KIND_DICT = 1,
     KT_BC_COMP_KIND_SET = 2,
 };
+
+// CALL_INTRINSIC_1 (one value in, one out) and CALL_INTRINSIC_2 (two in, one out) run a
+// runtime helper named by their operand: constructs whose work has no opcode of its own.
+// The numbers are stored in precompiled files, so they never change meaning.
+enum : uint8_t {
+    KT_INTRINSIC1_LIST_TO_TUPLE = 0,
+    KT_INTRINSIC1_COUNT,
+};
+enum : uint8_t {
+    KT_INTRINSIC2_COUNT = 0,
+};
+inline constexpr const char *kt_bc_intrinsic1_names[] = {"LIST_TO_TUPLE"};
+inline constexpr const char *kt_bc_intrinsic2_names[] = {"-"};
+static_assert(sizeof(kt_bc_intrinsic1_names) / sizeof(kt_bc_intrinsic1_names[0]) == KT_INTRINSIC1_COUNT);
 
 // ---- Operand kinds --------------------------------------------------------------------------
 
@@ -200,6 +216,8 @@ constexpr opcode_table_t make_opcode_table() {
     set(KT_BC_CALL_FUNCTION_STAR, "CALL_FUNCTION_STAR", KT_BC_ARG_UINT, -1, KT_BC_STACK_CALL);
     set(KT_BC_CALL_METHOD, "CALL_METHOD", KT_BC_ARG_UINT, -1, KT_BC_STACK_CALL);
     set(KT_BC_CALL_METHOD_STAR, "CALL_METHOD_STAR", KT_BC_ARG_UINT, -2, KT_BC_STACK_CALL);
+    set(KT_BC_CALL_INTRINSIC_1, "CALL_INTRINSIC_1", KT_BC_ARG_UINT, 0);
+    set(KT_BC_CALL_INTRINSIC_2, "CALL_INTRINSIC_2", KT_BC_ARG_UINT, -1);
 
     set(KT_BC_UNWIND_JUMP, "UNWIND_JUMP", KT_BC_ARG_SJUMP_BYTE, 0);
     set(KT_BC_JUMP, "JUMP", KT_BC_ARG_SJUMP, 0);

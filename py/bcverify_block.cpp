@@ -266,6 +266,12 @@ void check_operands(kt_bcv_t *v, kt_bcv_block_t *b, size_t offset, const kt_bcv_
         case KT_BC_CALL_METHOD_STAR:
             bad = insn->arg > 0xffff ? "count" : bad;
             break;
+        case KT_BC_CALL_INTRINSIC_1:
+            bad = insn->arg >= KT_INTRINSIC1_COUNT ? "intrinsic number" : bad;
+            break;
+        case KT_BC_CALL_INTRINSIC_2:
+            bad = insn->arg >= KT_INTRINSIC2_COUNT ? "intrinsic number" : bad;
+            break;
         default:
             break;
     }

@@ -982,6 +982,12 @@ bool step(flow_t *f, const kt_bcv_insn_t &in) {
         case KT_BC_CALL_METHOD_STAR:
             call(f, in);
             return true;
+        case KT_BC_CALL_INTRINSIC_1:
+            simple(f, 1, K_OBJ);
+            return true;
+        case KT_BC_CALL_INTRINSIC_2:
+            simple(f, 2, K_OBJ);
+            return true;
         case KT_BC_UNWIND_JUMP:
             do_unwind(f, in.target, in.extra);
             return false;

@@ -16,7 +16,7 @@
 // ---- Dispatch -------------------------------------------------------------------------------------
 
 // One handler per rule id that can reach the compiler as a node.
-static const compile_function_t compile_function[KT_RULE_const_object + 1] = {
+static const compile_function_t compile_function[] = {
     compile_file_input,             // file_input
     compile_generic_all_nodes,      // file_input_2
     compile_decorated,              // decorated
@@ -77,6 +77,7 @@ static const compile_function_t compile_function[KT_RULE_const_object + 1] = {
     compile_yield_expr,             // yield_expr
     compile_const_object,           // const_object
 };
+static_assert(KT_ARRAY_SIZE(compile_function) == KT_RULE_const_object + 1, "one handler per compiled rule");
 
 void compile_node(compiler_t *comp, kt_parse_node_t pn) {
     if (comp->compile_error != KT_OBJ_NULL || KT_PARSE_NODE_IS_NULL(pn)) {

@@ -1,5 +1,6 @@
 // Expressions: operators, displays, calls and trailers, comprehensions, and the definitions
 // of functions, lambdas and classes.
+#include "py/bc0.h"
 #include "py/compile_internal.h"
 #include "py/misc.h"
 #include "py/objexcept.h"
@@ -482,9 +483,61 @@ static void compile_items(compiler_t *comp, kt_parse_node_t *items, size_t n) {
     }
 }
 
+static bool is_star(kt_parse_node_t pn) { return KT_PARSE_NODE_IS_STRUCT_KIND(pn, KT_RULE_star_expr); }
+
+static bool has_star_item(const kt_parse_node_t *items, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (is_star(items[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A list or set display with starred items (head, when not null, comes before the n items):
+// the plain items before the first star are built at once, every later item is added by the
+// collection's own methods, in written order.
+static void compile_collection_with_stars(compiler_t *comp, kt_parse_node_t head, kt_parse_node_t *items, size_t n,
+                                          kt_emit_build_kind_t kind) {
+    emit_t *emit = comp->emit;
+    size_t n_head = KT_PARSE_NODE_IS_NULL(head) ? 0 : 1;
+    size_t n_all = n_head + n;
+    auto item = [&](size_t i) { return i < n_head ? head : items[i - n_head]; };
+    size_t n_lead = 0;
+    while (n_lead < n_all && !is_star(item(n_lead))) {
+        compile_node(comp, item(n_lead));
+        ++n_lead;
+    }
+    kt_emit_bc_build(emit, n_lead, kind);
+    bool is_list = kind == KT_EMIT_BUILD_LIST;
+    for (size_t i = n_lead; i < n_all; ++i) {
+        kt_parse_node_t pn = item(i);
+        kt_emit_bc_dup_top(emit);
+        if (is_star(pn)) {
+            kt_emit_bc_load_method(emit, is_list ? KT_QSTR_extend : KT_QSTR_update, false);
+            compile_node(comp, as_struct(pn)->nodes[0]);
+        } else {
+            kt_emit_bc_load_method(emit, is_list ? KT_QSTR_append : KT_QSTR_add, false);
+            compile_node(comp, pn);
+        }
+        kt_emit_bc_call_method(emit, 1, 0, 0);
+        kt_emit_bc_pop_top(emit);
+    }
+}
+
+// A tuple display; with starred items it is built as a list and then frozen.
+static void compile_tuple_items(compiler_t *comp, kt_parse_node_t *items, size_t n) {
+    if (!has_star_item(items, n)) {
+        compile_items(comp, items, n);
+        kt_emit_bc_build(comp->emit, n, KT_EMIT_BUILD_TUPLE);
+        return;
+    }
+    compile_collection_with_stars(comp, KT_PARSE_NODE_NULL, items, n, KT_EMIT_BUILD_LIST);
+    kt_emit_bc_call_intrinsic_1(comp->emit, KT_INTRINSIC1_LIST_TO_TUPLE);
+}
+
 void compile_tuple_rule(compiler_t *comp, kt_parse_node_struct_t *pns) {
-    compile_items(comp, pns->nodes, num_nodes(pns));
-    kt_emit_bc_build(comp->emit, num_nodes(pns), KT_EMIT_BUILD_TUPLE);
+    compile_tuple_items(comp, pns->nodes, num_nodes(pns));
 }
 
 static bool is_comprehension(kt_parse_node_t pn) {
@@ -505,6 +558,15 @@ void compile_atom_paren(compiler_t *comp, kt_parse_node_struct_t *pns) {
     compile_tuple_rule(comp, as_struct(pn));
 }
 
+static void compile_list_items(compiler_t *comp, kt_parse_node_t *items, size_t n) {
+    if (has_star_item(items, n)) {
+        compile_collection_with_stars(comp, KT_PARSE_NODE_NULL, items, n, KT_EMIT_BUILD_LIST);
+        return;
+    }
+    compile_items(comp, items, n);
+    kt_emit_bc_build(comp->emit, n, KT_EMIT_BUILD_LIST);
+}
+
 void compile_atom_bracket(compiler_t *comp, kt_parse_node_struct_t *pns) {
     kt_parse_node_t pn = pns->nodes[0];
     if (KT_PARSE_NODE_IS_NULL(pn)) {
@@ -517,12 +579,37 @@ void compile_atom_bracket(compiler_t *comp, kt_parse_node_struct_t *pns) {
             return;
         }
         kt_parse_node_struct_t *pns_list = as_struct(pn);
-        compile_items(comp, pns_list->nodes, num_nodes(pns_list));
-        kt_emit_bc_build(comp->emit, num_nodes(pns_list), KT_EMIT_BUILD_LIST);
+        compile_list_items(comp, pns_list->nodes, num_nodes(pns_list));
         return;
     }
-    compile_node(comp, pn);
-    kt_emit_bc_build(comp->emit, 1, KT_EMIT_BUILD_LIST);
+    compile_list_items(comp, &pn, 1);
+}
+
+static bool is_dict_entry(kt_parse_node_t pn) {
+    return KT_PARSE_NODE_IS_STRUCT_KIND(pn, KT_RULE_dictorsetmaker_item) ||
+           KT_PARSE_NODE_IS_STRUCT_KIND(pn, KT_RULE_dictorsetmaker_dbl_star);
+}
+
+// {k: v, **m, ...}: pairs are stored and mappings merged in written order.
+static void compile_dict_entries(compiler_t *comp, kt_parse_node_t first, kt_parse_node_t *rest, size_t n_rest) {
+    emit_t *emit = comp->emit;
+    size_t n = 1 + n_rest;
+    kt_emit_bc_build(emit, n, KT_EMIT_BUILD_MAP);
+    for (size_t i = 0; i < n; ++i) {
+        kt_parse_node_struct_t *pns_item = as_struct(i == 0 ? first : rest[i - 1]);
+        if (KT_PARSE_NODE_STRUCT_KIND(pns_item) == KT_RULE_dictorsetmaker_dbl_star) {
+            kt_emit_bc_dup_top(emit);
+            kt_emit_bc_load_method(emit, KT_QSTR_update, false);
+            compile_node(comp, pns_item->nodes[0]);
+            kt_emit_bc_call_method(emit, 1, 0, 0);
+            kt_emit_bc_pop_top(emit);
+            continue;
+        }
+        // Values are evaluated before their keys: STORE_MAP takes the dict, value, key.
+        compile_node(comp, pns_item->nodes[1]);
+        compile_node(comp, pns_item->nodes[0]);
+        kt_emit_bc_store_map(emit);
+    }
 }
 
 void compile_atom_brace(compiler_t *comp, kt_parse_node_struct_t *pns) {
@@ -546,29 +633,25 @@ void compile_atom_brace(compiler_t *comp, kt_parse_node_struct_t *pns) {
         n_rest = kt_parse_node_extract_list(&as_struct(pns_maker->nodes[1])->nodes[0], KT_RULE_dictorsetmaker_list2,
                                             &rest);
     }
-    bool is_dict = KT_PARSE_NODE_IS_STRUCT_KIND(first, KT_RULE_dictorsetmaker_item);
+    bool is_dict = is_dict_entry(first);
     for (size_t i = 0; i < n_rest; ++i) {
-        if (KT_PARSE_NODE_IS_STRUCT_KIND(rest[i], KT_RULE_dictorsetmaker_item) != is_dict) {
+        if (is_dict_entry(rest[i]) != is_dict) {
             compile_syntax_error(comp, pn, is_dict ? KT_ERROR_TEXT("expecting key:value for dict")
                                                    : KT_ERROR_TEXT("expecting just a value for set"));
             return;
         }
     }
-    size_t n = 1 + n_rest;
     if (is_dict) {
-        kt_emit_bc_build(emit, n, KT_EMIT_BUILD_MAP);
-        for (size_t i = 0; i < n; ++i) {
-            kt_parse_node_struct_t *pns_item = as_struct(i == 0 ? first : rest[i - 1]);
-            // Values are evaluated before their keys: STORE_MAP takes the dict, value, key.
-            compile_node(comp, pns_item->nodes[1]);
-            compile_node(comp, pns_item->nodes[0]);
-            kt_emit_bc_store_map(emit);
-        }
-    } else {
-        compile_node(comp, first);
-        compile_items(comp, rest, n_rest);
-        kt_emit_bc_build(emit, n, KT_EMIT_BUILD_SET);
+        compile_dict_entries(comp, first, rest, n_rest);
+        return;
     }
+    if (is_star(first) || has_star_item(rest, n_rest)) {
+        compile_collection_with_stars(comp, first, rest, n_rest, KT_EMIT_BUILD_SET);
+        return;
+    }
+    compile_node(comp, first);
+    compile_items(comp, rest, n_rest);
+    kt_emit_bc_build(emit, 1 + n_rest, KT_EMIT_BUILD_SET);
 }
 
 void compile_dictorsetmaker_item(compiler_t *comp, kt_parse_node_struct_t *pns) {
@@ -676,13 +759,17 @@ void compile_make_function(compiler_t *comp, scope_t *scope, size_t n_pos_defaul
 struct param_t {
     qstr name;
     kt_parse_node_t pn_default;
-    enum { PLAIN, STAR, DBL_STAR } kind;
+    enum { PLAIN, STAR, DBL_STAR, SLASH } kind;
 };
 
 static param_t param_parts(kt_parse_node_t pn) {
     param_t p = {KT_QSTRnull, KT_PARSE_NODE_NULL, param_t::PLAIN};
     if (KT_PARSE_NODE_IS_ID(pn)) {
         p.name = id_of(pn);
+        return p;
+    }
+    if (KT_PARSE_NODE_IS_TOKEN_KIND(pn, KT_TOKEN_OP_SLASH)) {
+        p.kind = param_t::SLASH; // the parameters before it are positional only
         return p;
     }
     kt_parse_node_struct_t *pns = as_struct(pn);
@@ -723,7 +810,7 @@ void compile_scope_params(compiler_t *comp, scope_t *scope) {
     bool is_lambda = scope->kind == SCOPE_LAMBDA;
     kt_parse_node_t *params;
     size_t n = extract_params(&pns->nodes[is_lambda ? 0 : 1], is_lambda, &params);
-    bool have_star = false, have_dbl_star = false;
+    bool have_star = false, have_dbl_star = false, have_slash = false;
     for (size_t i = 0; i < n; ++i) {
         param_t p = param_parts(params[i]);
         if (have_dbl_star) {
@@ -731,6 +818,20 @@ void compile_scope_params(compiler_t *comp, scope_t *scope) {
             return;
         }
         uint8_t flags = ID_FLAG_IS_PARAM;
+        if (p.kind == param_t::SLASH) {
+            if (have_slash || have_star || scope->num_pos_args == 0) {
+                compile_syntax_error(comp, params[i], KT_ERROR_TEXT("invalid syntax: misplaced /"));
+                return;
+            }
+            have_slash = true;
+            // Keywords never bind the parameters so far: their names are hidden from binding.
+            for (size_t j = 0; j < scope->id_info_len; ++j) {
+                if (scope->id_info[j].flags & ID_FLAG_IS_PARAM) {
+                    scope->id_info[j].flags |= ID_FLAG_IS_POS_ONLY_PARAM;
+                }
+            }
+            continue;
+        }
         if (p.kind == param_t::STAR) {
             if (have_star) {
                 compile_syntax_error(comp, params[i], KT_ERROR_TEXT("invalid syntax: misplaced *"));
@@ -776,7 +877,7 @@ static void compile_param_defaults(compiler_t *comp, kt_parse_node_t pn_params, 
             comp->have_star = true;
             continue;
         }
-        if (p.kind == param_t::DBL_STAR) {
+        if (p.kind == param_t::DBL_STAR || p.kind == param_t::SLASH) {
             continue;
         }
         if (KT_PARSE_NODE_IS_NULL(p.pn_default)) {

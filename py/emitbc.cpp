@@ -243,7 +243,8 @@ size_t kt_emit_common_use_const_obj(kt_emit_common_t *common, kt_obj_t obj) {
 
 // ---- Passes -----------------------------------------------------------------------------------------
 
-// The parameter names in local-number order; "*" marks a free variable passed as an argument.
+// The parameter names in local-number order; "*" marks a free variable passed as an argument
+// and "/" a positional-only parameter, which no keyword binds.
 static void write_param_names(emit_t *emit, scope_t *scope) {
     size_t n_params = (size_t)scope->num_pos_args + scope->num_kwonly_args;
     for (size_t i = 0; i < n_params; ++i) {
@@ -251,7 +252,7 @@ static void write_param_names(emit_t *emit, scope_t *scope) {
         for (size_t j = 0; j < scope->id_info_len; ++j) {
             id_info_t *id = &scope->id_info[j];
             if ((id->flags & ID_FLAG_IS_PARAM) && id->local_num == i) {
-                qst = id->qst;
+                qst = (id->flags & ID_FLAG_IS_POS_ONLY_PARAM) ? (qstr)KT_QSTR__slash_ : id->qst;
                 break;
             }
         }
@@ -655,6 +656,14 @@ void kt_emit_bc_call_function(emit_t *emit, size_t n_positional, size_t n_keywor
 
 void kt_emit_bc_call_method(emit_t *emit, size_t n_positional, size_t n_keyword, unsigned star_flags) {
     emit_call(emit, KT_BC_CALL_METHOD, KT_BC_CALL_METHOD_STAR, n_positional, n_keyword, star_flags);
+}
+
+void kt_emit_bc_call_intrinsic_1(emit_t *emit, unsigned intrinsic) {
+    bytecode_op_uint(emit, KT_BC_CALL_INTRINSIC_1, intrinsic);
+}
+
+void kt_emit_bc_call_intrinsic_2(emit_t *emit, unsigned intrinsic) {
+    bytecode_op_uint(emit, KT_BC_CALL_INTRINSIC_2, intrinsic);
 }
 
 void kt_emit_bc_return_value(emit_t *emit) {

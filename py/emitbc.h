@@ -155,6 +155,8 @@ void kt_emit_bc_make_closure(emit_t *emit, scope_t *scope, size_t n_closed_over,
                              size_t n_kw_defaults);
 void kt_emit_bc_call_function(emit_t *emit, size_t n_positional, size_t n_keyword, unsigned star_flags);
 void kt_emit_bc_call_method(emit_t *emit, size_t n_positional, size_t n_keyword, unsigned star_flags);
+void kt_emit_bc_call_intrinsic_1(emit_t *emit, unsigned intrinsic);
+void kt_emit_bc_call_intrinsic_2(emit_t *emit, unsigned intrinsic);
 void kt_emit_bc_return_value(emit_t *emit);
 void kt_emit_bc_raise_varargs(emit_t *emit, size_t n_args);
 void kt_emit_bc_yield(emit_t *emit, kt_emit_yield_kind_t kind);

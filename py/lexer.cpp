@@ -280,23 +280,28 @@ static bool parse_fstring_field(kt_lexer_t *lex, kt_uint_t quote_char, bool is_t
     vstr_add_byte(args, '(');
     size_t expr_start = args->len;
     int depth = 0;
+    kt_uint_t inner_quote = 0; // a string literal inside the expression is copied whole
     while (!is_end(lex)) {
         kt_uint_t c = lex->chr0;
-        if (depth == 0 && (c == ':' || c == '}')) {
-            break;
-        }
-        if (depth == 0 && c == '!' && (lex->chr1 == 's' || lex->chr1 == 'r') &&
-            (lex->chr2 == ':' || lex->chr2 == '}')) {
-            break;
-        }
         bool closes = is_triple ? (c == quote_char && lex->chr1 == quote_char && lex->chr2 == quote_char)
                                 : (c == quote_char || c == '\n');
         if (closes) {
             return false; // the literal ends inside the field
         }
-        if (c == '[' || c == '{') {
+        if (inner_quote != 0) {
+            if (c == inner_quote) {
+                inner_quote = 0;
+            }
+        } else if (is_quote(c)) {
+            inner_quote = c;
+        } else if (depth == 0 && (c == ':' || c == '}')) {
+            break; // a colon inside brackets belongs to a slice, a lambda or a walrus
+        } else if (depth == 0 && c == '!' && (lex->chr1 == 's' || lex->chr1 == 'r') &&
+                   (lex->chr2 == ':' || lex->chr2 == '}')) {
+            break;
+        } else if (c == '(' || c == '[' || c == '{') {
             ++depth;
-        } else if (c == ']' || c == '}') {
+        } else if (c == ')' || c == ']' || c == '}') {
             --depth;
         }
         vstr_add_byte(args, (uint8_t)c);
@@ -317,16 +322,22 @@ static bool parse_fstring_field(kt_lexer_t *lex, kt_uint_t quote_char, bool is_t
     if (only_blank) {
         return false;
     }
+    bool show_repr = false;
     if (args->buf[expr_start + trimmed - 1] == '=') {
-        // {x=} shows the expression text before its value.
+        // {x=} shows the expression text before its value, and the value's repr unless a
+        // conversion or format options follow.
         vstr_add_strn(&lex->vstr, args->buf + expr_start, expr_len);
         args->len = expr_start + trimmed - 1;
         if (args->len == expr_start) {
             return false;
         }
+        show_repr = is_char(lex, '}');
     }
     vstr_add_strn(args, "),", 2);
     vstr_add_byte(&lex->vstr, '{');
+    if (show_repr) {
+        vstr_add_strn(&lex->vstr, "!r", 2);
+    }
     return true;
 }
 
@@ -403,6 +414,9 @@ static void parse_string_token(kt_lexer_t *lex) {
                 next_char(lex);
                 if (prefix.is_raw) {
                     vstr_add_byte(&lex->vstr, '\\');
+                    if (prefix.is_fstring && (is_char(lex, '{') || is_char(lex, '}'))) {
+                        continue; // the backslash is text; the brace still opens a field
+                    }
                     if (!is_end(lex)) {
                         add_plain_byte(lex, (uint8_t)lex->chr0, token_has_fstring && !prefix.is_fstring);
                         next_char(lex);

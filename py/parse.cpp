@@ -73,21 +73,17 @@ static constexpr size_t rule_num_args(uint8_t act) {
 }
 
 struct rule_offsets_t {
-    uint8_t offset[KT_RULE_NUMBER_OF];
+    uint16_t offset[KT_RULE_NUMBER_OF];
 };
 
-// One byte per rule; ids from 100 on add 256. Building the table checks that this holds.
 static constexpr rule_offsets_t make_rule_offsets() {
     rule_offsets_t t{};
     size_t offset = 0;
     for (size_t id = 0; id < KT_RULE_NUMBER_OF; ++id) {
-        if ((offset >= 256) != (id >= 100) || offset >= 512) {
-            throw "rule argument offsets do not fit the one-byte table";
-        }
-        t.offset[id] = (uint8_t)offset;
+        t.offset[id] = (uint16_t)offset;
         offset += rule_num_args(rule_act_table[id]);
     }
-    if (offset != KT_ARRAY_SIZE(rule_arg_combined_table)) {
+    if (offset != KT_ARRAY_SIZE(rule_arg_combined_table) || offset > 0xffff) {
         throw "rule argument counts disagree with the table";
     }
     return t;
@@ -96,7 +92,7 @@ static constexpr rule_offsets_t rule_arg_offset_table = make_rule_offsets();
 static_assert(KT_ARRAY_SIZE(rule_act_table) == KT_RULE_NUMBER_OF);
 
 static const uint16_t *rule_args(unsigned rule_id) {
-    return &rule_arg_combined_table[rule_arg_offset_table.offset[rule_id] + (rule_id >= 100 ? 256 : 0)];
+    return &rule_arg_combined_table[rule_arg_offset_table.offset[rule_id]];
 }
 
 const char *kt_parse_rule_name(unsigned rule_id) {

@@ -23,7 +23,7 @@ enum : uint8_t {
 #undef DEF_RULE_NC
     KT_RULE_NUMBER_OF,
 };
-static_assert(KT_RULE_const_object == 58 && KT_RULE_NUMBER_OF == 176);
+static_assert(KT_RULE_NUMBER_OF <= 256, "rule ids are one byte in parse nodes");
 
 #define KT_PARSE_NODE_NULL ((kt_parse_node_t)0)
 #define KT_PARSE_NODE_SMALL_INT (0x1)

@@ -32,6 +32,7 @@ typedef enum : uint8_t {
 #define ID_FLAG_IS_PARAM (0x01)
 #define ID_FLAG_IS_STAR_PARAM (0x02)
 #define ID_FLAG_IS_DBL_STAR_PARAM (0x04)
+#define ID_FLAG_IS_POS_ONLY_PARAM (0x08)
 
 struct id_info_t {
     uint8_t kind;

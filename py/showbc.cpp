@@ -43,9 +43,17 @@ const byte *kt_bytecode_print_instruction(const kt_print_t *print, const byte *c
         case KT_BC_ARG_QSTR:
             kt_printf(print, " %q", qstr_at(cm, kt_decode_uint(&p)));
             break;
-        case KT_BC_ARG_UINT:
-            kt_printf(print, " %u", (unsigned)kt_decode_uint(&p));
+        case KT_BC_ARG_UINT: {
+            kt_uint_t n = kt_decode_uint(&p);
+            if (op == KT_BC_CALL_INTRINSIC_1 && n < KT_INTRINSIC1_COUNT) {
+                kt_printf(print, " %s", kt_bc_intrinsic1_names[n]);
+            } else if (op == KT_BC_CALL_INTRINSIC_2 && n < KT_INTRINSIC2_COUNT) {
+                kt_printf(print, " %s", kt_bc_intrinsic2_names[n]);
+            } else {
+                kt_printf(print, " %u", (unsigned)n);
+            }
             break;
+        }
         case KT_BC_ARG_SINT:
             kt_printf(print, " %d", (int)kt_decode_sint(&p));
             break;

@@ -9,6 +9,7 @@
 
 #include "py/bc0.h"
 #include "py/emitglue.h"
+#include "py/intrinsic.h"
 #include "py/modulecontext.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
@@ -111,7 +112,7 @@ kt_vm_return_kind_t kt_execute_bytecode(kt_code_state_t *code_state, kt_obj_t in
         &&op_BUILD_DICT, &&op_BUILD_SET, &&op_BUILD_SLICE, &&op_COMPREHENSION_STORE,  // 0x2c
         &&op_UNPACK_SEQUENCE, &&op_UNPACK_STARRED, &&op_MAKE_FUNCTION, &&op_MAKE_FUNCTION_DEFAULTS,  // 0x30
         &&op_CALL_FUNCTION, &&op_CALL_FUNCTION_STAR, &&op_CALL_METHOD, &&op_CALL_METHOD_STAR,  // 0x34
-        &&op_unimplemented, &&op_unimplemented, &&op_unimplemented, &&op_unimplemented,  // 0x38
+        &&op_CALL_INTRINSIC_1, &&op_CALL_INTRINSIC_2, &&op_unimplemented, &&op_unimplemented,  // 0x38
         &&op_unimplemented, &&op_unimplemented, &&op_unimplemented, &&op_unimplemented,  // 0x3c
         &&op_UNWIND_JUMP, &&op_unimplemented, &&op_JUMP, &&op_POP_JUMP_IF_TRUE,  // 0x40
         &&op_POP_JUMP_IF_FALSE, &&op_JUMP_IF_TRUE_OR_POP, &&op_JUMP_IF_FALSE_OR_POP, &&op_SETUP_WITH,  // 0x44
@@ -661,6 +662,16 @@ run_code_state:
         DECODE_UINT();
         sp -= (unum & 0xff) + 2 * ((unum >> 8) & 0xff) + 2;
         SET_TOP(kt_call_method_n_kw_var(true, unum, sp));
+        DISPATCH();
+
+    op_CALL_INTRINSIC_1:
+        DECODE_UINT();
+        SET_TOP(kt_call_intrinsic_1(unum, TOP()));
+        DISPATCH();
+    op_CALL_INTRINSIC_2:
+        DECODE_UINT();
+        obj = POP();
+        SET_TOP(kt_call_intrinsic_2(unum, TOP(), obj));
         DISPATCH();
 
     op_UNARY_OP_MULTI:

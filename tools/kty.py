@@ -118,6 +118,7 @@ for _v, _n, _a, _s in [
         (0x32, 'MAKE_FUNCTION', 'ch', 1), (0x33, 'MAKE_FUNCTION_DEFAULTS', 'ch', -1),
         (0x34, 'CALL_FUNCTION', 'u', 'call0'), (0x35, 'CALL_FUNCTION_STAR', 'u', 'call1'),
         (0x36, 'CALL_METHOD', 'u', 'call1'), (0x37, 'CALL_METHOD_STAR', 'u', 'call2'),
+        (0x38, 'CALL_INTRINSIC_1', 'u', 0), (0x39, 'CALL_INTRINSIC_2', 'u', -1),
         (0x40, 'UNWIND_JUMP', 'Jb', 0), (0x42, 'JUMP', 'J', 0), (0x43, 'POP_JUMP_IF_TRUE', 'J', -1),
         (0x44, 'POP_JUMP_IF_FALSE', 'J', -1), (0x45, 'JUMP_IF_TRUE_OR_POP', 'j', -1),
         (0x46, 'JUMP_IF_FALSE_OR_POP', 'j', -1), (0x47, 'SETUP_WITH', 'j', 2), (0x48, 'SETUP_EXCEPT', 'j', 0),
@@ -135,6 +136,9 @@ for _v, _n, _a, _s in [
 MULTI = [(0x70, 64, 'LOAD_SMALL_INT_MULTI', 1), (0xB0, 16, 'LOAD_LOCAL_MULTI', 1),
          (0xC0, 16, 'STORE_LOCAL_MULTI', -1), (0xD0, 4, 'UNARY_OP_MULTI', 0), (0xD7, 35, 'BINARY_OP_MULTI', -1)]
 MULTI_BY_NAME = {m[2]: m for m in MULTI}
+# The runtime helpers CALL_INTRINSIC_1 and CALL_INTRINSIC_2 name by number.
+INTRINSICS = {'CALL_INTRINSIC_1': ['LIST_TO_TUPLE'],
+              'CALL_INTRINSIC_2': []}
 OPS_BY_NAME = {v[0]: k for k, v in OPS.items()}
 BINARY_EXCEPTION_MATCH = 8
 
@@ -785,6 +789,8 @@ def check_code(k, c, path, top):
         limit = {'q': len(k.qstrs), 'c': len(k.consts), 'ch': len(c.children), 'chb': len(c.children)}.get(kind)
         if limit is not None and i.args[0] >= limit:
             raise KtyError('%s: %s operand %d beyond its table at %d' % (path, i.name(), i.args[0], i.offset))
+        if i.name() in INTRINSICS and i.args[0] >= len(INTRINSICS[i.name()]):
+            raise KtyError('%s: intrinsic number %d unknown at %d' % (path, i.args[0], i.offset))
         if i.name() in ('YIELD_VALUE', 'YIELD_FROM') and not s.flags & FLAG_GENERATOR:
             raise KtyError('%s: yield outside a generator at %d' % (path, i.offset))
     try:

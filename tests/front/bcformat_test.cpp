@@ -222,7 +222,7 @@ TEST(BcFormat, InstructionSizesFollowTheOperandKinds) {
 
 TEST(BcOpcodes, ExactlyTheAssignedValuesAreOpcodes) {
     // The gaps of the instruction set.
-    const std::pair<int, int> gaps[] = {{0x00, 0x0f}, {0x1d, 0x1f}, {0x38, 0x3f}, {0x41, 0x41}, {0x4c, 0x4f},
+    const std::pair<int, int> gaps[] = {{0x00, 0x0f}, {0x1d, 0x1f}, {0x3a, 0x3f}, {0x41, 0x41}, {0x4c, 0x4f},
                                         {0x60, 0x61}, {0x6a, 0x6f}, {0xd4, 0xd6}, {0xfa, 0xff}};
     for (int op = 0; op < 256; ++op) {
         bool in_gap = false;

@@ -191,6 +191,12 @@ TEST_F(Lexer, NamedUnicodeEscapesAreNotSupported) {
 
 // The text of an f-string and of what follows it up to the end of the line.
 std::string fstring_rewrite(const std::string &src) {
+    static const std::pair<kt_token_kind_t, const char *> spelled[] = {
+        {KT_TOKEN_DEL_PERIOD, "."},   {KT_TOKEN_DEL_PAREN_OPEN, "("},   {KT_TOKEN_DEL_PAREN_CLOSE, ")"},
+        {KT_TOKEN_DEL_COMMA, ","},    {KT_TOKEN_OP_PLUS, "+"},          {KT_TOKEN_DEL_COLON, ":"},
+        {KT_TOKEN_OP_ASSIGN, ":="},   {KT_TOKEN_KW_LAMBDA, "lambda "},  {KT_TOKEN_DEL_BRACKET_OPEN, "["},
+        {KT_TOKEN_DEL_BRACKET_CLOSE, "]"},
+    };
     std::string out;
     for (const token_t &t : lex_all(src)) {
         if (t.kind == KT_TOKEN_NEWLINE || t.kind == KT_TOKEN_END) {
@@ -198,25 +204,19 @@ std::string fstring_rewrite(const std::string &src) {
         }
         if (t.kind == KT_TOKEN_STRING) {
             out += "'" + t.text + "'";
-        } else if (t.kind == KT_TOKEN_NAME || t.kind == KT_TOKEN_INTEGER) {
-            out += t.text;
-        } else if (t.kind == KT_TOKEN_DEL_PERIOD) {
-            out += ".";
-        } else if (t.kind == KT_TOKEN_DEL_PAREN_OPEN) {
-            out += "(";
-        } else if (t.kind == KT_TOKEN_DEL_PAREN_CLOSE) {
-            out += ")";
-        } else if (t.kind == KT_TOKEN_DEL_COMMA) {
-            out += ",";
-        } else if (t.kind == KT_TOKEN_OP_PLUS) {
-            out += "+";
-        } else if (t.kind == KT_TOKEN_DEL_BRACKET_OPEN) {
-            out += "[";
-        } else if (t.kind == KT_TOKEN_DEL_BRACKET_CLOSE) {
-            out += "]";
-        } else {
-            out += "<" + std::to_string((int)t.kind) + ">";
+            continue;
         }
+        if (t.kind == KT_TOKEN_NAME || t.kind == KT_TOKEN_INTEGER) {
+            out += t.text;
+            continue;
+        }
+        std::string text = "<" + std::to_string((int)t.kind) + ">";
+        for (auto [kind, spelling] : spelled) {
+            if (kind == t.kind) {
+                text = spelling;
+            }
+        }
+        out += text;
     }
     return out;
 }
@@ -227,7 +227,14 @@ TEST_F(Lexer, FStringsBecomeAFormatCall) {
         const char *rewrite;
     } cases[] = {
         {"f'a{x!r:>5}b'", "'a{!r:>5}b'.format((x),)"},
-        {"f'{x=}'", "'x={}'.format((x),)"},
+        {"f'{x=}'", "'x={!r}'.format((x),)"},
+        {"f'{x=:>3}'", "'x={:>3}'.format((x),)"},
+        // Colons inside brackets and string literals belong to the expression.
+        {"f'{(y:=1)}'", "'{}'.format(((y:=1)),)"},
+        {"f'{(lambda a: a)(1)}'", "'{}'.format(((lambda a:a)(1)),)"},
+        {"f\"{'a:}'}\"", "'{}'.format(('a:}'),)"},
+        // In a raw f-string a backslash is text and the brace after it still opens a field.
+        {"fr'\\{x}'", "'\\{}'.format((x),)"},
         {"f'{{}}'", "'{{}}'.format()"},
         {"f'plain'", "'plain'.format()"},
         {"f'{a[1]}{b+1}'", "'{}{}'.format((a[1]),(b+1),)"},

@@ -78,3 +78,25 @@ def pair(x, y):
 
 
 print(pair(y=1, x=10), pair(5, **{"y": 2}), pair(*[7], **{"y": 3}))
+
+
+# Parameters before "/" bind only by position; their names stay free for keyword dicts.
+def limited(a, b=2, /, c=3, *, d=4, **rest):
+    return a, b, c, d, sorted(rest.items())
+
+
+print(limited(1), limited(1, 5, 6, d=7), limited(1, a=9, b=8, c=0))
+first_only = lambda x, /, y: (x, y)
+print(first_only(1, y=2), first_only(1, 2))
+for call in (lambda: limited(), lambda: limited(a=1), lambda: first_only(x=1, y=2), lambda: limited(1, 2, 3, 4)):
+    try:
+        call()
+    except TypeError as e:
+        print(type(e).__name__)
+
+
+def closure_over_positional(x, /):
+    return lambda: x
+
+
+print(closure_over_positional(3)())

@@ -36,3 +36,10 @@ for fmt, args, kwargs in [("}", (), {}), ("{", (), {}), ("{!x}", (1,), {}), ("{0
         fmt.format(*args, **kwargs)
     except Exception as e:
         print(type(e).__name__)
+
+# f-string fields: colons inside brackets or string literals, walrus, lambdas, self-documenting
+# fields and raw f-strings.
+x, name = 5, "hi"
+print(f"{(y := 3)} {y}", f"{(lambda a: a * 2)(4)}", f"{[1, 2, 3][0:2]}", f"{'a:b'}", f"{ {'k': 1}['k'] }")
+print(f"{x=} {x = } {x=:>3} {x=!s} {name=} {name=!s}")
+print(fr"\{x}", rf"\{x}\n", fr"a\{{b", f"\{x}")

@@ -43,3 +43,35 @@ try:
     show(*5)
 except TypeError as e:
     print(type(e).__name__)
+
+# Starred items in displays, returns, yields and for headers keep their written order.
+a, b, m, n = [1, 2], (3,), {"x": 1, "y": 2}, {"y": 9, "z": 3}
+print([*a, *b], [0, *a, 5, *"hi"], [*range(3)], [*a])
+print((*a, *b), (*a,), (9, *()))
+print(sorted({*a, *b, 2}), sorted({0, *a}), {*()})
+print(sorted({**m, **n}.items()), sorted({"w": 0, **m, "x": 7}.items()), {**{}})
+first = {"k": 1, **{"k": 2}}
+later = {**{"k": 2}, "k": 3}
+print(first, later)
+
+
+def tail(*items):
+    return 0, *items
+
+
+def pairs():
+    yield 1, *a
+    yield *b, *b
+
+
+print(tail(), tail(1, 2), list(pairs()))
+for item in *a, *b:
+    print(item, end=" ")
+print()
+got = *a, *b
+print(got, type(got).__name__)
+for bad in (lambda: [*1], lambda: {*None}, lambda: {**[(1, 2)][0]}):
+    try:
+        bad()
+    except TypeError as e:
+        print(type(e).__name__)

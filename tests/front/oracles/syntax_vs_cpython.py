@@ -47,6 +47,10 @@ ACCEPT = [
     "for x in y:\n    try:\n        break\n    finally:\n        pass\n",
     "while 1:\n    with a:\n        continue\n",
     "def f(**kw): pass\n", "def f(*a, **kw): pass\n", "f()\n", "f(a)(b)(c)\n", "a.b.c = d.e.f\n",
+    "def f(a, /): pass\n", "def f(a, b=1, /, c=2, *, d): pass\n", "lambda a, /, b: 0\n",
+    "x = [*a]\n", "x = [*a, 1, *b]\n", "x = (*a, *b)\n", "x = *a, *b\n", "x = {*a, *b}\n", "x = {**a, 'b': 1, **c}\n",
+    "def f():\n    return 0, *a\n", "def g():\n    yield 0, *a\n", "for x in *a, *b: pass\n",
+    "x = f'{(y := 1)}'\n", "x = f'{(lambda: 1)()}'\n", "x = fr'\\{a}'\n", "x = f\"{'a:b'}\"\n",
 ]
 
 # Rejected by both with the same class.
@@ -69,6 +73,8 @@ REJECT = [
     "x = '\\x4'\n", "[x for x in y] = 1\n", "(x for x in y) = 1\n", "a.b := 1\n",
     "x = [i for i in]\n", "import\n", "from a import\n", "from . import *, a\n",
     "def f():\n  return\n    x\n", "x = (1, 2\ny = 3\n", "print 'x'\n", "exec 'x'\n",
+    "def f(/, a): pass\n", "def f(a, /, /): pass\n", "def f(*, a, /): pass\n", "lambda /: 0\n",
+    "x = {**a for a in b}\n", "x = {*a: 1}\n", "x = {**a, 1}\n", "x = {1, **a}\n", "def f():\n    return *a\n",
 ]
 
 # Deliberate differences of the dialect: CPython's verdict, then ours.
@@ -79,9 +85,7 @@ DIFFERENT = [
     ("x = '\\N{EM DASH}'\n", "ok", "NotImplementedError"),  # no named escapes
     ("x = b'\\777'\n", "ok", "SyntaxError"),               # byte escapes above 255
     ("if x:\npass\n", "IndentationError", "SyntaxError"),  # a missing block is a syntax error
-    ("def f(a, /): pass\n", "ok", "SyntaxError"),           # no positional-only marker
     ("match x:\n    case 1: pass\n", "ok", "SyntaxError"),  # no match statement
-    ("x = [*a]\n", "ok", "SyntaxError"),                    # no starred items in displays
     ("f(a=1, *b)\n", "ok", "SyntaxError"),                  # star after keyword arguments
     ("f(a, b=1, *c, **d)\n", "ok", "SyntaxError"),
     ("def f():\n    await x\n", "SyntaxError", "ok"),       # await in a plain def

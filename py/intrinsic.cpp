@@ -1,0 +1,31 @@
+// The runtime helpers behind CALL_INTRINSIC_1 and CALL_INTRINSIC_2. The verifier has checked
+// the numbers of precompiled code; compiled code uses only the ones defined.
+
+#include "py/intrinsic.h"
+
+#include "py/bc0.h"
+#include "py/objlist.h"
+#include "py/objtuple.h"
+#include "py/runtime.h"
+
+kt_obj_t kt_call_intrinsic_1(kt_uint_t intrinsic, kt_obj_t arg) {
+    switch (intrinsic) {
+        case KT_INTRINSIC1_LIST_TO_TUPLE: {
+            size_t len;
+            kt_obj_t *items;
+            kt_obj_list_get(arg, &len, &items);
+            return kt_obj_new_tuple(len, items);
+        }
+        default:
+            kt_raise_msg(&kt_type_NotImplementedError, nullptr);
+    }
+}
+
+kt_obj_t kt_call_intrinsic_2(kt_uint_t intrinsic, kt_obj_t arg1, kt_obj_t arg2) {
+    (void)arg1;
+    (void)arg2;
+    switch (intrinsic) {
+        default:
+            kt_raise_msg(&kt_type_NotImplementedError, nullptr);
+    }
+}
