@@ -185,7 +185,7 @@ KT_DEFINE_CONST_FUN_OBJ_2(queue_remove_obj, queue_remove);
 kt_obj_t queue_await(kt_obj_t self) { return asyncio_suspend_new(self); }
 KT_DEFINE_CONST_FUN_OBJ_1(queue_await_obj, queue_await);
 
-constinit const kt_rom_map_elem_t queue_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t queue_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_push), KT_ROM_PTR(&queue_push_obj)},
     {KT_ROM_QSTR(KT_QSTR_pop), KT_ROM_PTR(&queue_pop_obj)},
     {KT_ROM_QSTR(KT_QSTR_peek), KT_ROM_PTR(&queue_peek_obj)},

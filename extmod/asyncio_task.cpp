@@ -210,7 +210,7 @@ void task_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     }
 }
 
-constinit const kt_rom_map_elem_t task_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t task_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_done), KT_ROM_PTR(&task_done_obj)},
     {KT_ROM_QSTR(KT_QSTR_cancelled), KT_ROM_PTR(&task_cancelled_obj)},
     {KT_ROM_QSTR(KT_QSTR_result), KT_ROM_PTR(&task_result_obj)},
@@ -237,7 +237,7 @@ kt_obj_t suspend_iternext(kt_obj_t self) {
     return request;
 }
 
-constinit const kt_rom_map_elem_t suspend_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t suspend_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___await__), KT_ROM_PTR(&asyncio_self_obj)},
 };
 KT_DEFINE_CONST_DICT(suspend_locals_dict, suspend_locals_table);

@@ -192,7 +192,7 @@ void aes_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     }
 }
 
-constinit const kt_rom_map_elem_t aes_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t aes_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_encrypt_into), KT_ROM_PTR(&aes_encrypt_into_obj)},
     {KT_ROM_QSTR(KT_QSTR_decrypt_into), KT_ROM_PTR(&aes_decrypt_into_obj)},
     {KT_ROM_QSTR(KT_QSTR_rekey), KT_ROM_PTR(&aes_rekey_obj)},
@@ -206,7 +206,7 @@ KT_DEFINE_CONST_OBJ_TYPE(aesio_aes_type, KT_QSTR_AES, KT_TYPE_FLAG_NONE, make_ne
 
 namespace {
 
-constinit const kt_rom_map_elem_t aesio_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t aesio_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_aesio)},
     {KT_ROM_QSTR(KT_QSTR_AES), KT_ROM_PTR(&aesio_aes_type)},
     {KT_ROM_QSTR(KT_QSTR_MODE_ECB), KT_ROM_INT(AES_MODE_ECB)},

@@ -38,7 +38,7 @@ KT_DEFINE_CONST_FUN_OBJ_2(asyncio_ticks_diff_obj, asyncio_ticks_diff_fun);
 kt_obj_t asyncio_suspend(kt_obj_t request) { return asyncio_suspend_new(request); }
 KT_DEFINE_CONST_FUN_OBJ_1(asyncio_suspend_obj, asyncio_suspend);
 
-constinit const kt_rom_map_elem_t asyncio_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t asyncio_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR__asyncio)},
     {KT_ROM_QSTR(KT_QSTR_Task), KT_ROM_PTR(&asyncio_task_type)},
     {KT_ROM_QSTR(KT_QSTR_TaskQueue), KT_ROM_PTR(&asyncio_queue_type)},

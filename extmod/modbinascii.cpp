@@ -193,7 +193,7 @@ kt_obj_t binascii_crc32(size_t n_args, const kt_obj_t *args) {
 }
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(binascii_crc32_obj, 1, 2, binascii_crc32);
 
-constinit const kt_rom_map_elem_t binascii_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t binascii_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_binascii)},
     {KT_ROM_QSTR(KT_QSTR_hexlify), KT_ROM_PTR(&binascii_hexlify_obj)},
     {KT_ROM_QSTR(KT_QSTR_b2a_hex), KT_ROM_PTR(&binascii_hexlify_obj)},

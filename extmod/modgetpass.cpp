@@ -141,7 +141,7 @@ kt_obj_t getpass_getpass(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args)
 }
 KT_DEFINE_CONST_FUN_OBJ_KW(getpass_getpass_obj, 0, getpass_getpass);
 
-constinit const kt_rom_map_elem_t getpass_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t getpass_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_getpass)},
     {KT_ROM_QSTR(KT_QSTR_getpass), KT_ROM_PTR(&getpass_getpass_obj)},
 };

@@ -137,7 +137,7 @@ void hash_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     }
 }
 
-constinit const kt_rom_map_elem_t hash_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t hash_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_update), KT_ROM_PTR(&hash_update_obj)},
     {KT_ROM_QSTR(KT_QSTR_digest), KT_ROM_PTR(&hash_digest_obj)},
     {KT_ROM_QSTR(KT_QSTR_hexdigest), KT_ROM_PTR(&hash_hexdigest_obj)},
@@ -175,7 +175,7 @@ kt_obj_t hashlib_new(size_t n_args, const kt_obj_t *args) {
 }
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(hashlib_new_obj, 1, 2, hashlib_new);
 
-constinit const kt_rom_map_elem_t hashlib_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t hashlib_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_hashlib)},
     {KT_ROM_QSTR(KT_QSTR_new), KT_ROM_PTR(&hashlib_new_obj)},
     {KT_ROM_QSTR(KT_QSTR_sha1), KT_ROM_PTR(&hashlib_sha1_type)},

@@ -287,7 +287,7 @@ kt_obj_t json_load(kt_obj_t fp) {
 }
 KT_DEFINE_CONST_FUN_OBJ_1(json_load_obj, json_load);
 
-constinit const kt_rom_map_elem_t json_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t json_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_json)},
     {KT_ROM_QSTR(KT_QSTR_dump), KT_ROM_PTR(&kt_json_dump_obj)},
     {KT_ROM_QSTR(KT_QSTR_dumps), KT_ROM_PTR(&kt_json_dumps_obj)},

@@ -434,7 +434,7 @@ KT_DEFINE_CONST_FUN_OBJ_1(math_ulp_obj, math_ulp);
 // The word of a float constant, as kt_obj_new_float forms it, for the read-only table.
 constexpr kt_obj_t float_word(float f) { return ((std::bit_cast<uint32_t>(f) & ~3u) | 2u) + 0x80800000u; }
 
-constinit const kt_rom_map_elem_t math_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t math_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_math)},
     {KT_ROM_QSTR(KT_QSTR_acos), KT_ROM_PTR(&math_acos_obj)},
     {KT_ROM_QSTR(KT_QSTR_acosh), KT_ROM_PTR(&math_acosh_obj)},

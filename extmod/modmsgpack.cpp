@@ -400,7 +400,7 @@ kt_obj_t msgpack_unpack(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_ar
 }
 KT_DEFINE_CONST_FUN_OBJ_KW(msgpack_unpack_obj, 1, msgpack_unpack);
 
-constinit const kt_rom_map_elem_t msgpack_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t msgpack_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_msgpack)},
     {KT_ROM_QSTR(KT_QSTR_pack), KT_ROM_PTR(&msgpack_pack_obj)},
     {KT_ROM_QSTR(KT_QSTR_unpack), KT_ROM_PTR(&msgpack_unpack_obj)},

@@ -35,7 +35,7 @@ kt_obj_t rainbowio_colorwheel(kt_obj_t position) {
 }
 KT_DEFINE_CONST_FUN_OBJ_1(rainbowio_colorwheel_obj, rainbowio_colorwheel);
 
-constinit const kt_rom_map_elem_t rainbowio_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t rainbowio_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_rainbowio)},
     {KT_ROM_QSTR(KT_QSTR_colorwheel), KT_ROM_PTR(&rainbowio_colorwheel_obj)},
 };

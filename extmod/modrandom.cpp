@@ -284,7 +284,7 @@ kt_obj_t random_normalvariate(size_t n_args, const kt_obj_t *pos_args, kt_map_t 
 }
 KT_DEFINE_CONST_FUN_OBJ_KW(random_normalvariate_obj, 0, random_normalvariate);
 
-constinit const kt_rom_map_elem_t random_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t random_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_random)},
     {KT_ROM_QSTR(KT_QSTR_seed), KT_ROM_PTR(&random_seed_obj)},
     {KT_ROM_QSTR(KT_QSTR_getrandbits), KT_ROM_PTR(&random_getrandbits_obj)},

@@ -627,7 +627,7 @@ void pattern_print(const kt_print_t *print, kt_obj_t self_in, kt_print_kind_t ki
     kt_print_str(print, ")");
 }
 
-constinit const kt_rom_map_elem_t pattern_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t pattern_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_match), KT_ROM_PTR(&pattern_match_obj)},
     {KT_ROM_QSTR(KT_QSTR_search), KT_ROM_PTR(&pattern_search_obj)},
     {KT_ROM_QSTR(KT_QSTR_fullmatch), KT_ROM_PTR(&pattern_fullmatch_obj)},
@@ -786,7 +786,7 @@ void match_print(const kt_print_t *print, kt_obj_t self_in, kt_print_kind_t kind
     kt_print_str(print, ">");
 }
 
-constinit const kt_rom_map_elem_t match_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t match_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_group), KT_ROM_PTR(&match_group_obj)},
     {KT_ROM_QSTR(KT_QSTR_groups), KT_ROM_PTR(&match_groups_obj)},
     {KT_ROM_QSTR(KT_QSTR_groupdict), KT_ROM_PTR(&match_groupdict_obj)},
@@ -876,7 +876,7 @@ KT_DEFINE_CONST_FUN_OBJ_1(re_escape_obj, re_escape);
 kt_obj_t re_purge() { return kt_const_none; }
 KT_DEFINE_CONST_FUN_OBJ_0(re_purge_obj, re_purge);
 
-constinit const kt_rom_map_elem_t re_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t re_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_re)},
     {KT_ROM_QSTR(KT_QSTR_compile), KT_ROM_PTR(&re_compile_obj)},
     {KT_ROM_QSTR(KT_QSTR_match), KT_ROM_PTR(&re_match_obj)},

@@ -184,7 +184,7 @@ kt_obj_t poll_poll(size_t n_args, const kt_obj_t *args) {
 }
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(poll_poll_obj, 1, 2, poll_poll);
 
-constinit const kt_rom_map_elem_t poll_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t poll_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_register), KT_ROM_PTR(&poll_register_obj)},
     {KT_ROM_QSTR(KT_QSTR_modify), KT_ROM_PTR(&poll_modify_obj)},
     {KT_ROM_QSTR(KT_QSTR_unregister), KT_ROM_PTR(&poll_unregister_obj)},
@@ -245,7 +245,7 @@ kt_obj_t select_select(size_t n_args, const kt_obj_t *args) {
 }
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(select_select_obj, 3, 4, select_select);
 
-constinit const kt_rom_map_elem_t select_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t select_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_select)},
     {KT_ROM_QSTR(KT_QSTR_poll), KT_ROM_PTR(&select_poll_obj)},
     {KT_ROM_QSTR(KT_QSTR_select), KT_ROM_PTR(&select_select_obj)},

@@ -373,8 +373,10 @@ kt_obj_t iter_unpack_iternext(kt_obj_t self_in) {
     return values;
 }
 
+}  // namespace
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_struct_iter_unpack, KT_QSTR_iterator, KT_TYPE_FLAG_ITER_NEXT, iternext,
                          iter_unpack_iternext);
+namespace {
 
 kt_obj_t struct_iter_unpack(kt_obj_t fmt_in, kt_obj_t buffer) {
     kt_buffer_info_t info;
@@ -463,7 +465,7 @@ kt_obj_t Struct_unpack_from(size_t n_args, const kt_obj_t *pos_args, kt_map_t *k
 }
 KT_DEFINE_CONST_FUN_OBJ_KW(Struct_unpack_from_obj, 2, Struct_unpack_from);
 
-constinit const kt_rom_map_elem_t struct_locals_dict_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t struct_locals_dict_table[] = {
     {KT_ROM_QSTR(KT_QSTR_pack), KT_ROM_PTR(&Struct_pack_obj)},
     {KT_ROM_QSTR(KT_QSTR_pack_into), KT_ROM_PTR(&Struct_pack_into_obj)},
     {KT_ROM_QSTR(KT_QSTR_unpack), KT_ROM_PTR(&Struct_unpack_obj)},
@@ -479,7 +481,7 @@ KT_DEFINE_CONST_OBJ_TYPE(kt_type_struct_Struct, KT_QSTR_Struct, KT_TYPE_FLAG_NON
 
 namespace {
 
-constinit const kt_rom_map_elem_t struct_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t struct_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_struct)},
     {KT_ROM_QSTR(KT_QSTR_calcsize), KT_ROM_PTR(&struct_calcsize_obj)},
     {KT_ROM_QSTR(KT_QSTR_pack), KT_ROM_PTR(&struct_pack_obj)},

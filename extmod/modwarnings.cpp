@@ -176,7 +176,7 @@ kt_obj_t catch_warnings_exit(size_t n_args, const kt_obj_t *args) {
 }
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(catch_warnings_exit_obj, 1, 4, catch_warnings_exit);
 
-constinit const kt_rom_map_elem_t catch_warnings_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t catch_warnings_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___enter__), KT_ROM_PTR(&catch_warnings_enter_obj)},
     {KT_ROM_QSTR(KT_QSTR___exit__), KT_ROM_PTR(&catch_warnings_exit_obj)},
 };
@@ -189,7 +189,7 @@ KT_DEFINE_CONST_OBJ_TYPE(warnings_catch_warnings_type, KT_QSTR_catch_warnings, K
 
 namespace {
 
-constinit const kt_rom_map_elem_t warnings_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t warnings_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_warnings)},
     {KT_ROM_QSTR(KT_QSTR_warn), KT_ROM_PTR(&warnings_warn_obj)},
     {KT_ROM_QSTR(KT_QSTR_simplefilter), KT_ROM_PTR(&warnings_simplefilter_obj)},

@@ -153,7 +153,7 @@ kt_obj_t zlib_adler32(size_t n_args, const kt_obj_t *args) {
 }
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(zlib_adler32_obj, 1, 2, zlib_adler32);
 
-constinit const kt_rom_map_elem_t zlib_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t zlib_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_zlib)},
     {KT_ROM_QSTR(KT_QSTR_decompress), KT_ROM_PTR(&zlib_decompress_obj)},
     {KT_ROM_QSTR(KT_QSTR_crc32), KT_ROM_PTR(&zlib_crc32_obj)},

@@ -304,8 +304,10 @@ const kt_rom_map_elem_t ilistdir_locals_table[] = {
 };
 KT_DEFINE_CONST_DICT(ilistdir_locals, ilistdir_locals_table);
 
+}  // namespace
 KT_DEFINE_CONST_OBJ_TYPE(vfs_fat_ilistdir_type, KT_QSTR_iterator, KT_TYPE_FLAG_ITER_NEXT, iternext, ilistdir_next,
                          locals_dict, &ilistdir_locals);
+namespace {
 
 kt_obj_t vfs_fat_ilistdir(size_t n_args, const kt_obj_t *args) {
     fs_user_mount_t *vfs = vfs_of(args[0]);
@@ -345,7 +347,7 @@ void vfs_fat_attr(kt_obj_t self_in, qstr attr, kt_obj_t *dest) {
 
 // VfsFat.mkfs(device), called on the class.
 KT_DEFINE_CONST_FUN_OBJ_1(vfs_fat_mkfs_fun_obj, vfs_fat_mkfs_static);
-constinit const kt_obj_static_class_method_t vfs_fat_mkfs_obj = {{&kt_type_staticmethod},
+KT_CONSTINIT const kt_obj_static_class_method_t vfs_fat_mkfs_obj = {{&kt_type_staticmethod},
                                                                  KT_ROM_PTR(&vfs_fat_mkfs_fun_obj)};
 
 KT_DEFINE_CONST_FUN_OBJ_3(vfs_fat_mount_obj, vfs_fat_mount);

@@ -18,7 +18,7 @@ add_library(ketch_builtins STATIC
   ${CMAKE_CURRENT_LIST_DIR}/builtin_print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/builtins_table.cpp)
 add_dependencies(ketch_builtins ketch_qstr_generated)
-target_compile_options(ketch_builtins PRIVATE -Wclobbered)
+target_compile_options(ketch_builtins PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wclobbered>)
 # Import loads precompiled modules with the .kty loader.
 target_link_libraries(ketch_builtins PUBLIC ketch_persistentcode ketch_stream_methods ketch_containers ketch_numstr
   ketch_module ketch_front ketch_vm ketch_core)

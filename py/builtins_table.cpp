@@ -16,7 +16,7 @@
 
 namespace {
 
-constinit const kt_rom_map_elem_t builtins_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t builtins_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_builtins)},
     {KT_ROM_QSTR(KT_QSTR___build_class__), KT_ROM_PTR(&kt_builtin___build_class___obj)},
     {KT_ROM_QSTR(KT_QSTR___import__), KT_ROM_PTR(&kt_builtin___import___obj)},

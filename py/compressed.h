@@ -139,7 +139,7 @@ struct kt_compressed_code {
     uint32_t code;
     int bits;
 };
-consteval kt_compressed_code kt_compressed_code_of(int table, int symbol) {
+constexpr kt_compressed_code kt_compressed_code_of(int table, int symbol) {
     const uint8_t *counts = kt_compressed_generated_lengths + table * KT_COMPRESSED_MAX_CODE_BITS;
     const uint8_t *values = kt_compressed_generated_values + kt_compressed_generated_values_offset[table];
     uint32_t code = 0;

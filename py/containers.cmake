@@ -25,7 +25,7 @@ add_library(ketch_containers STATIC
   ${CMAKE_CURRENT_LIST_DIR}/sequence.cpp)
 add_dependencies(ketch_containers ketch_qstr_generated)
 target_link_libraries(ketch_containers PUBLIC ketch_vm ketch_core)
-target_compile_options(ketch_containers PRIVATE -Wclobbered)
+target_compile_options(ketch_containers PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wclobbered>)
 
 # The collections and array modules.
 add_library(ketch_containers_modules STATIC

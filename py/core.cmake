@@ -53,7 +53,7 @@ add_library(ketch_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/vstr.cpp
   ${CMAKE_SOURCE_DIR}/supervisor/shared/safe_mode.cpp)
 add_dependencies(ketch_core ketch_qstr_generated)
-target_compile_options(ketch_core PRIVATE -Wclobbered)
+target_compile_options(ketch_core PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wclobbered>)
 target_link_libraries(ketch_core PUBLIC lodestone_port_heap)
 # The container constructors and the type record the core uses (py/containers.cmake).
 target_link_libraries(ketch_core PUBLIC ketch_containers)

@@ -25,3 +25,12 @@ typedef float kt_float_t;   // floats are single precision, as on the board's FP
 #define KT_LIKELY(x) __builtin_expect(!!(x), 1)
 #define KT_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #define KT_NORETURN [[noreturn]]
+
+// For static tables holding object words made from addresses (KT_ROM_PTR). GCC evaluates such
+// a cast as a constant and checks the promise; clang refuses it in a constant expression but
+// still emits the table as data, and the no_static_constructors tests check that it does.
+#if defined(__clang__)
+#define KT_CONSTINIT
+#else
+#define KT_CONSTINIT constinit
+#endif

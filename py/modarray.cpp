@@ -9,7 +9,7 @@ extern const kt_obj_module_t array_module;
 
 namespace {
 
-constinit const kt_rom_map_elem_t array_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t array_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_array)},
     {KT_ROM_QSTR(KT_QSTR_array), KT_ROM_PTR(&kt_type_array)},
 };

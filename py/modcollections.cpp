@@ -10,7 +10,7 @@ extern const kt_obj_module_t collections_module;
 
 namespace {
 
-constinit const kt_rom_map_elem_t collections_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t collections_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_collections)},
     {KT_ROM_QSTR(KT_QSTR_deque), KT_ROM_PTR(&kt_type_deque)},
     {KT_ROM_QSTR(KT_QSTR_namedtuple), KT_ROM_PTR(&kt_collections_namedtuple_obj)},

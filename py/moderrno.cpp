@@ -51,7 +51,7 @@ constinit const kt_obj_dict_t kt_errno_errorcode_dict = {
 
 namespace {
 
-constinit const kt_rom_map_elem_t errno_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t errno_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_errno)},
     {KT_ROM_QSTR(KT_QSTR_errorcode), KT_ROM_PTR(&kt_errno_errorcode_dict)},
     KT_ERRNO_TABLE(KT_ERRNO_BY_NAME)};

@@ -46,7 +46,7 @@ KT_DEFINE_CONST_FUN_OBJ_0(gc_isenabled_obj, gc_isenabled);
 KT_DEFINE_CONST_FUN_OBJ_0(gc_mem_free_obj, gc_mem_free);
 KT_DEFINE_CONST_FUN_OBJ_0(gc_mem_alloc_obj, gc_mem_alloc);
 
-constinit const kt_rom_map_elem_t gc_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t gc_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_gc)},
     {KT_ROM_QSTR(KT_QSTR_collect), KT_ROM_PTR(&gc_collect_obj)},
     {KT_ROM_QSTR(KT_QSTR_disable), KT_ROM_PTR(&gc_disable_obj)},

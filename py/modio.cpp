@@ -8,7 +8,7 @@
 
 namespace {
 
-constinit const kt_rom_map_elem_t io_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t io_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_io)},
     {KT_ROM_QSTR(KT_QSTR_open), KT_ROM_PTR(&kt_vfs_open_obj)},
     {KT_ROM_QSTR(KT_QSTR_StringIO), KT_ROM_PTR(&kt_type_stringio)},

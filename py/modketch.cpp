@@ -10,7 +10,7 @@ kt_obj_t ketch_const(kt_obj_t x) { return x; }
 
 KT_DEFINE_CONST_FUN_OBJ_1(ketch_const_obj, ketch_const);
 
-constinit const kt_rom_map_elem_t ketch_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t ketch_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_ketch)},
     {KT_ROM_QSTR(KT_QSTR_const), KT_ROM_PTR(&ketch_const_obj)},
 };

@@ -38,9 +38,9 @@ constexpr kt_int_t version_part(const char *text, int skip) {
 KT_DEFINE_CONST_STR(version_obj, "3.4.0; Lodestone " LODESTONE_VERSION_TEXT " on " LODESTONE_BUILD_DATE);
 KT_DEFINE_CONST_STR(machine_obj, LODESTONE_BOARD_NAME " with " LODESTONE_MCU_NAME);
 
-constinit const kt_obj_tuple_t version_info_obj = {{&kt_type_tuple}, 3, {KT_ROM_INT(3), KT_ROM_INT(4), KT_ROM_INT(0)}};
+constinit const kt_obj_tuple_with_items_t<3> version_info_obj = {{&kt_type_tuple}, 3, {KT_ROM_INT(3), KT_ROM_INT(4), KT_ROM_INT(0)}};
 
-constinit const kt_obj_tuple_t firmware_version_obj = {
+constinit const kt_obj_tuple_with_items_t<4> firmware_version_obj = {
     {&kt_type_tuple},
     4,
     {KT_ROM_INT(version_part(LODESTONE_VERSION_TEXT, 0)), KT_ROM_INT(version_part(LODESTONE_VERSION_TEXT, 1)),
@@ -49,7 +49,7 @@ constinit const kt_obj_tuple_t firmware_version_obj = {
 constinit const qstr implementation_fields[] = {KT_QSTR_name, KT_QSTR_version, KT_QSTR__machine, KT_QSTR__kty};
 
 // An attribute tuple: the items, then the address of the field names.
-constinit const kt_obj_tuple_t implementation_obj = {
+KT_CONSTINIT const kt_obj_tuple_with_items_t<5> implementation_obj = {
     {&kt_type_attrtuple},
     4,
     {KT_ROM_QSTR(KT_QSTR_lodestone), KT_ROM_PTR(&firmware_version_obj), KT_ROM_PTR(&machine_obj),
@@ -81,7 +81,7 @@ kt_obj_t sys_print_exception(size_t n_args, const kt_obj_t *args) {
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(sys_exit_obj, 0, 1, sys_exit);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(sys_print_exception_obj, 1, 2, sys_print_exception);
 
-constinit const kt_rom_map_elem_t sys_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t sys_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_sys)},
     {KT_ROM_QSTR(KT_QSTR_argv), KT_ROM_PTR(&KT_STATE_VM(kt_sys_argv_obj))},
     {KT_ROM_QSTR(KT_QSTR_byteorder), KT_ROM_QSTR(KT_QSTR_little)},

@@ -41,7 +41,7 @@ kt_obj_t traceback_format_exception(size_t n_args, const kt_obj_t *args, kt_map_
 KT_DEFINE_CONST_FUN_OBJ_KW(traceback_print_exception_obj, 1, traceback_print_exception);
 KT_DEFINE_CONST_FUN_OBJ_KW(traceback_format_exception_obj, 1, traceback_format_exception);
 
-constinit const kt_rom_map_elem_t traceback_module_globals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t traceback_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_traceback)},
     {KT_ROM_QSTR(KT_QSTR_format_exception), KT_ROM_PTR(&traceback_format_exception_obj)},
     {KT_ROM_QSTR(KT_QSTR_print_exception), KT_ROM_PTR(&traceback_print_exception_obj)},

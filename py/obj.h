@@ -190,23 +190,27 @@ typedef enum {
     KT_SLOT_COUNT,
 } kt_obj_type_slot_kind_t;
 
+// The fields before the slots: base is always &kt_type_type, name a qstr; slot index 0 means the
+// slot is absent, k that the slot is slots[k - 1].
+#define KT_OBJ_TYPE_HEAD_FIELDS      \
+    kt_obj_base_t base;              \
+    uint16_t flags;                  \
+    uint16_t name;                   \
+    uint8_t slot_index_make_new;     \
+    uint8_t slot_index_print;        \
+    uint8_t slot_index_call;         \
+    uint8_t slot_index_unary_op;     \
+    uint8_t slot_index_binary_op;    \
+    uint8_t slot_index_attr;         \
+    uint8_t slot_index_subscr;       \
+    uint8_t slot_index_iter;         \
+    uint8_t slot_index_buffer;       \
+    uint8_t slot_index_protocol;     \
+    uint8_t slot_index_parent;       \
+    uint8_t slot_index_locals_dict
+
 struct kt_obj_type_t {
-    kt_obj_base_t base; // always &kt_type_type
-    uint16_t flags;
-    uint16_t name; // qstr
-    // 0 = the slot is absent, k = the slot is slots[k - 1].
-    uint8_t slot_index_make_new;
-    uint8_t slot_index_print;
-    uint8_t slot_index_call;
-    uint8_t slot_index_unary_op;
-    uint8_t slot_index_binary_op;
-    uint8_t slot_index_attr;
-    uint8_t slot_index_subscr;
-    uint8_t slot_index_iter;
-    uint8_t slot_index_buffer;
-    uint8_t slot_index_protocol;
-    uint8_t slot_index_parent;
-    uint8_t slot_index_locals_dict;
+    KT_OBJ_TYPE_HEAD_FIELDS;
     kt_obj_type_slot_t slots[]; // as long as the type needs
 };
 
@@ -314,8 +318,27 @@ constexpr uint8_t kt_slot_position(unsigned kind, const uint8_t (&kinds)[N]) {
     .slot_index_parent = kt_slot_position(KT_SLOT_parent, {__VA_ARGS__}), \
     .slot_index_locals_dict = kt_slot_position(KT_SLOT_locals_dict, {__VA_ARGS__})
 
+// A static record is stored as kt_obj_type_with_slots_t<N>, which has the layout of a
+// kt_obj_type_t followed by its N slots, under the symbol of the declared kt_obj_type_t: C++
+// lets no compiler but GCC initialise a flexible array member, and the record must stay one
+// constant object (no copy, no static constructor).
+template <size_t N>
+struct kt_obj_type_with_slots_t {
+    KT_OBJ_TYPE_HEAD_FIELDS;
+    kt_obj_type_slot_t slots[N];
+};
+static_assert(offsetof(kt_obj_type_with_slots_t<1>, slot_index_make_new) == offsetof(kt_obj_type_t, slot_index_make_new));
+static_assert(offsetof(kt_obj_type_with_slots_t<1>, slots) == offsetof(kt_obj_type_t, slots));
+static_assert(sizeof(kt_obj_type_with_slots_t<3>) == sizeof(kt_obj_type_t) + 3 * sizeof(kt_obj_type_slot_t));
+
+// The record is named type_name in the object file (a global's symbol is its plain name), so
+// every `extern const kt_obj_type_t type_name` reaches it; type_name##_record is never used.
+// Records are therefore defined in the global namespace, never in an unnamed one (the link
+// would miss the declared name).
 #define KT_DEFINE_CONST_OBJ_TYPE(type_name, name_qstr, type_flags, ...)                                  \
-    constinit const kt_obj_type_t type_name = {                                                         \
+    extern const kt_obj_type_t type_name;                                                               \
+    extern constinit const kt_obj_type_with_slots_t<KT_PP_NARG(__VA_ARGS__) / 2> type_name##_record     \
+        __asm__(#type_name) = {                                                                         \
         .base = {&kt_type_type},                                                                        \
         .flags = (uint16_t)(type_flags),                                                                \
         .name = (uint16_t)(name_qstr),                                                                  \

@@ -552,7 +552,7 @@ KT_DEFINE_CONST_FUN_OBJ_2(kt_array_extend_obj, array_extend_method);
 
 namespace {
 
-constinit const kt_rom_map_elem_t array_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t array_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_append), KT_ROM_PTR(&kt_array_append_obj)},
     {KT_ROM_QSTR(KT_QSTR_extend), KT_ROM_PTR(&kt_array_extend_obj)},
 };
@@ -568,7 +568,7 @@ kt_obj_t memoryview_cast(kt_obj_t self_in, kt_obj_t code) {
 }
 KT_DEFINE_CONST_FUN_OBJ_2(memoryview_cast_obj, memoryview_cast);
 
-constinit const kt_rom_map_elem_t memoryview_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t memoryview_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_cast), KT_ROM_PTR(&memoryview_cast_obj)},
     {KT_ROM_QSTR(KT_QSTR_hex), KT_ROM_PTR(&kt_memoryview_hex_obj)},
 };

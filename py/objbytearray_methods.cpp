@@ -35,11 +35,13 @@ kt_obj_t bytearray_method_call(kt_obj_t self_in, size_t n_args, size_t n_kw, con
     return result;
 }
 
+}  // namespace
 KT_DEFINE_CONST_OBJ_TYPE(bytearray_method_type, KT_QSTR_function, KT_TYPE_FLAG_METHOD_BINDS | KT_TYPE_FLAG_NATIVE_FUN,
                          call, bytearray_method_call);
+namespace {
 
 #define KT_BYTEARRAY_METHOD(name, fun_obj) \
-    constinit const bytearray_method_t bytearray_##name##_obj = {{&bytearray_method_type}, KT_ROM_PTR(&fun_obj)}
+    KT_CONSTINIT const bytearray_method_t bytearray_##name##_obj = {{&bytearray_method_type}, KT_ROM_PTR(&fun_obj)}
 
 KT_BYTEARRAY_METHOD(hex, kt_bytes_hex_obj);
 KT_BYTEARRAY_METHOD(decode, kt_bytes_decode_obj);
@@ -72,7 +74,7 @@ KT_BYTEARRAY_METHOD(islower, kt_str_islower_obj);
 
 #define KT_BYTEARRAY_ENTRY(name) {KT_ROM_QSTR(KT_QSTR_##name), KT_ROM_PTR(&bytearray_##name##_obj)}
 
-constinit const kt_rom_map_elem_t bytearray_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t bytearray_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_append), KT_ROM_PTR(&kt_array_append_obj)},
     {KT_ROM_QSTR(KT_QSTR_extend), KT_ROM_PTR(&kt_array_extend_obj)},
     KT_BYTEARRAY_ENTRY(hex),

@@ -181,7 +181,7 @@ kt_obj_t deque_popleft(kt_obj_t self) {
 }
 KT_DEFINE_CONST_FUN_OBJ_1(deque_popleft_obj, deque_popleft);
 
-constinit const kt_rom_map_elem_t deque_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t deque_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_append), KT_ROM_PTR(&deque_append_obj)},
     {KT_ROM_QSTR(KT_QSTR_appendleft), KT_ROM_PTR(&deque_appendleft_obj)},
     {KT_ROM_QSTR(KT_QSTR_extend), KT_ROM_PTR(&deque_extend_obj)},

@@ -264,7 +264,7 @@ kt_obj_t dict_fromkeys(size_t n_args, const kt_obj_t *args) {
     return self;
 }
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(dict_fromkeys_fun_obj, 2, 3, dict_fromkeys);
-constinit const kt_obj_static_class_method_t dict_fromkeys_obj = {{&kt_type_classmethod},
+KT_CONSTINIT const kt_obj_static_class_method_t dict_fromkeys_obj = {{&kt_type_classmethod},
                                                                   KT_ROM_PTR(&dict_fromkeys_fun_obj)};
 
 kt_obj_t dict_get(size_t n_args, const kt_obj_t *args) {
@@ -388,7 +388,7 @@ KT_DEFINE_CONST_FUN_OBJ_3(dict_setitem_obj, dict_setitem);
 kt_obj_t dict_delitem(kt_obj_t self, kt_obj_t key) { return dict_subscr(self, key, KT_OBJ_NULL); }
 KT_DEFINE_CONST_FUN_OBJ_2(dict_delitem_obj, dict_delitem);
 
-constinit const kt_rom_map_elem_t dict_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t dict_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_clear), KT_ROM_PTR(&dict_clear_obj)},
     {KT_ROM_QSTR(KT_QSTR_copy), KT_ROM_PTR(&dict_copy_obj)},
     {KT_ROM_QSTR(KT_QSTR_fromkeys), KT_ROM_PTR(&dict_fromkeys_obj)},

@@ -114,7 +114,7 @@ void gen_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
               KT_OBJ_TO_PTR(self));
 }
 
-constinit const kt_rom_map_elem_t gen_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t gen_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_close), KT_ROM_PTR(&gen_close_obj)},
     {KT_ROM_QSTR(KT_QSTR_send), KT_ROM_PTR(&gen_send_obj)},
     {KT_ROM_QSTR(KT_QSTR_throw), KT_ROM_PTR(&gen_throw_obj)},
@@ -122,7 +122,7 @@ constinit const kt_rom_map_elem_t gen_locals_table[] = {
 };
 KT_DEFINE_CONST_DICT(gen_locals_dict, gen_locals_table);
 
-constinit const kt_rom_map_elem_t coro_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t coro_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_close), KT_ROM_PTR(&gen_close_obj)},
     {KT_ROM_QSTR(KT_QSTR_send), KT_ROM_PTR(&gen_send_obj)},
     {KT_ROM_QSTR(KT_QSTR_throw), KT_ROM_PTR(&gen_throw_obj)},

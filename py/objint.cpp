@@ -206,10 +206,10 @@ kt_obj_t int_from_bytes(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) 
     return kt_int_from_mpz(&z);
 }
 KT_DEFINE_CONST_FUN_OBJ_KW(int_from_bytes_fun_obj, 2, int_from_bytes);
-constinit const kt_obj_static_class_method_t int_from_bytes_obj = {{&kt_type_classmethod},
+KT_CONSTINIT const kt_obj_static_class_method_t int_from_bytes_obj = {{&kt_type_classmethod},
                                                                     KT_ROM_PTR(&int_from_bytes_fun_obj)};
 
-constinit const kt_rom_map_elem_t int_locals_dict_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t int_locals_dict_table[] = {
     {KT_ROM_QSTR(KT_QSTR_from_bytes), KT_ROM_PTR(&int_from_bytes_obj)},
     {KT_ROM_QSTR(KT_QSTR_to_bytes), KT_ROM_PTR(&int_to_bytes_obj)},
     {KT_ROM_QSTR(KT_QSTR_bit_length), KT_ROM_PTR(&int_bit_length_obj)},

@@ -334,7 +334,7 @@ KT_DEFINE_CONST_FUN_OBJ_1(list_reverse_obj, list_reverse);
 
 KT_DEFINE_CONST_FUN_OBJ_KW(list_sort_obj, 1, kt_obj_list_sort);
 
-constinit const kt_rom_map_elem_t list_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t list_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_append), KT_ROM_PTR(&list_append_obj)},
     {KT_ROM_QSTR(KT_QSTR_clear), KT_ROM_PTR(&list_clear_obj)},
     {KT_ROM_QSTR(KT_QSTR_copy), KT_ROM_PTR(&list_copy_obj)},

@@ -52,7 +52,7 @@ kt_obj_t object___new__(kt_obj_t cls) {
     return KT_OBJ_FROM_PTR(kt_obj_new_instance((const kt_obj_type_t *)KT_OBJ_TO_PTR(cls), nullptr));
 }
 KT_DEFINE_CONST_FUN_OBJ_1(object___new___fun_obj, object___new__);
-constinit const kt_obj_static_class_method_t object___new___obj = {{&kt_type_staticmethod},
+KT_CONSTINIT const kt_obj_static_class_method_t object___new___obj = {{&kt_type_staticmethod},
                                                                    KT_ROM_PTR(&object___new___fun_obj)};
 
 kt_obj_t object___setattr__(kt_obj_t self, kt_obj_t name, kt_obj_t value) {
@@ -73,7 +73,7 @@ kt_obj_t object___delattr__(kt_obj_t self, kt_obj_t name) {
 }
 KT_DEFINE_CONST_FUN_OBJ_2(object___delattr___obj, object___delattr__);
 
-constinit const kt_rom_map_elem_t object_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t object_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___init__), KT_ROM_PTR(&object___init___obj)},
     {KT_ROM_QSTR(KT_QSTR___new__), KT_ROM_PTR(&object___new___obj)},
     {KT_ROM_QSTR(KT_QSTR___setattr__), KT_ROM_PTR(&object___setattr___obj)},

@@ -53,7 +53,7 @@ KT_DEFINE_CONST_FUN_OBJ_2(property_setter_obj, property_setter);
 kt_obj_t property_deleter(kt_obj_t self, kt_obj_t fun) { return property_with(self, 2, fun); }
 KT_DEFINE_CONST_FUN_OBJ_2(property_deleter_obj, property_deleter);
 
-constinit const kt_rom_map_elem_t property_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t property_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_getter), KT_ROM_PTR(&property_getter_obj)},
     {KT_ROM_QSTR(KT_QSTR_setter), KT_ROM_PTR(&property_setter_obj)},
     {KT_ROM_QSTR(KT_QSTR_deleter), KT_ROM_PTR(&property_deleter_obj)},

@@ -424,7 +424,7 @@ KT_DEFINE_CONST_FUN_OBJ_2(set_issuperset_obj, set_issuperset);
 kt_obj_t set_contains(kt_obj_t self, kt_obj_t item) { return kt_obj_new_bool(contains(set_self(self), item)); }
 KT_DEFINE_CONST_FUN_OBJ_2(set_contains_obj, set_contains);
 
-constinit const kt_rom_map_elem_t set_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t set_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_add), KT_ROM_PTR(&set_add_obj)},
     {KT_ROM_QSTR(KT_QSTR_clear), KT_ROM_PTR(&set_clear_obj)},
     {KT_ROM_QSTR(KT_QSTR_copy), KT_ROM_PTR(&set_copy_obj)},
@@ -446,7 +446,7 @@ constinit const kt_rom_map_elem_t set_locals_table[] = {
 };
 KT_DEFINE_CONST_DICT(set_locals_dict, set_locals_table);
 
-constinit const kt_rom_map_elem_t frozenset_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t frozenset_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_copy), KT_ROM_PTR(&set_copy_obj)},
     {KT_ROM_QSTR(KT_QSTR_difference), KT_ROM_PTR(&set_difference_obj)},
     {KT_ROM_QSTR(KT_QSTR_intersection), KT_ROM_PTR(&set_intersection_obj)},

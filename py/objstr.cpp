@@ -18,7 +18,7 @@
 #include "py/vstr.h"
 
 // The hash of the empty text is stored: a read-only object cannot have it filled in later.
-constinit const kt_obj_str_t kt_const_empty_bytes_obj = {{&kt_type_bytes}, 5, 0, (const uint8_t *)""};
+KT_CONSTINIT const kt_obj_str_t kt_const_empty_bytes_obj = {{&kt_type_bytes}, 5, 0, (const uint8_t *)""};
 
 namespace {
 

@@ -32,7 +32,7 @@ constexpr size_t kt_str_const_hash(const char *data, size_t len) {
 
 // A read-only str object over a string literal.
 #define KT_DEFINE_CONST_STR(obj_name, literal)                                                          \
-    constinit const kt_obj_str_t obj_name = {                                                          \
+    KT_CONSTINIT const kt_obj_str_t obj_name = {                                                       \
         {&kt_type_str}, kt_str_const_hash(literal, sizeof(literal) - 1), sizeof(literal) - 1, (const uint8_t *)(literal)}
 #define kt_const_empty_bytes (KT_ROM_PTR(&kt_const_empty_bytes_obj))
 

@@ -619,7 +619,7 @@ KT_DEFINE_CONST_FUN_OBJ_1(kt_str_isupper_obj, str_isupper);
 KT_DEFINE_CONST_FUN_OBJ_1(kt_str_islower_obj, str_islower);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_bytes_hex_obj, 1, 2, bytes_hex);
 KT_DEFINE_CONST_FUN_OBJ_2(bytes_fromhex_fun_obj, bytes_fromhex);
-constinit const kt_obj_static_class_method_t kt_bytes_fromhex_obj = {{&kt_type_classmethod},
+KT_CONSTINIT const kt_obj_static_class_method_t kt_bytes_fromhex_obj = {{&kt_type_classmethod},
                                                                      KT_ROM_PTR(&bytes_fromhex_fun_obj)};
 
 // The shared entries, in the order dir() lists them.
@@ -653,12 +653,12 @@ constinit const kt_obj_static_class_method_t kt_bytes_fromhex_obj = {{&kt_type_c
 
 namespace {
 
-constinit const kt_rom_map_elem_t str_locals_dict_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t str_locals_dict_table[] = {
     KT_STR_COMMON_METHODS,
     {KT_ROM_QSTR(KT_QSTR_encode), KT_ROM_PTR(&kt_str_encode_obj)},
 };
 
-constinit const kt_rom_map_elem_t bytes_locals_dict_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t bytes_locals_dict_table[] = {
     {KT_ROM_QSTR(KT_QSTR_hex), KT_ROM_PTR(&kt_bytes_hex_obj)},
     {KT_ROM_QSTR(KT_QSTR_fromhex), KT_ROM_PTR(&kt_bytes_fromhex_obj)},
     {KT_ROM_QSTR(KT_QSTR_decode), KT_ROM_PTR(&kt_bytes_decode_obj)},

@@ -163,7 +163,7 @@ kt_obj_t stringio_getvalue(kt_obj_t self) {
 KT_DEFINE_CONST_FUN_OBJ_1(stringio_getvalue_obj, stringio_getvalue);
 KT_DEFINE_CONST_FUN_OBJ_1(stringio_enter_obj, kt_identity);
 
-constinit const kt_rom_map_elem_t stringio_locals_dict_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t stringio_locals_dict_table[] = {
     {KT_ROM_QSTR(KT_QSTR_read), KT_ROM_PTR(&kt_stream_read_obj)},
     {KT_ROM_QSTR(KT_QSTR_readinto), KT_ROM_PTR(&kt_stream_readinto_obj)},
     {KT_ROM_QSTR(KT_QSTR_readline), KT_ROM_PTR(&kt_stream_unbuffered_readline_obj)},

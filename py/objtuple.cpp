@@ -78,7 +78,7 @@ kt_obj_t tuple_index(size_t n_args, const kt_obj_t *args) {
 }
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(tuple_index_obj, 2, 4, tuple_index);
 
-constinit const kt_rom_map_elem_t tuple_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t tuple_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_count), KT_ROM_PTR(&tuple_count_obj)},
     {KT_ROM_QSTR(KT_QSTR_index), KT_ROM_PTR(&tuple_index_obj)},
 };

@@ -9,6 +9,15 @@ struct kt_obj_tuple_t {
     kt_obj_t items[];
 };
 
+// A constant tuple of N items (C++ lets only GCC initialise the flexible array).
+template <size_t N>
+struct kt_obj_tuple_with_items_t {
+    kt_obj_base_t base;
+    size_t len;
+    kt_obj_t items[N];
+};
+static_assert(offsetof(kt_obj_tuple_with_items_t<1>, items) == offsetof(kt_obj_tuple_t, items));
+
 extern const kt_obj_tuple_t kt_const_empty_tuple_obj;
 #define kt_const_empty_tuple (KT_ROM_PTR(&kt_const_empty_tuple_obj))
 extern kt_obj_dict_t kt_tuple_locals_dict;

@@ -29,6 +29,21 @@ struct qstr_pool_t {
 };
 static_assert(offsetof(qstr_pool_t, qstrs) == 24, "pool header is 24 bytes");
 
+// The built-in pools are stored as this sized twin of qstr_pool_t under the declared pool's
+// symbol, since only GCC lets C++ initialise a flexible array member.
+template <size_t N>
+struct qstr_pool_with_entries_t {
+    const qstr_pool_t *prev;
+    size_t total_prev_len : 31;
+    size_t is_sorted : 1;
+    size_t alloc;
+    size_t len;
+    const qstr_hash_t *hashes;
+    const qstr_len_t *lengths;
+    const char *qstrs[N];
+};
+static_assert(offsetof(qstr_pool_with_entries_t<1>, qstrs) == offsetof(qstr_pool_t, qstrs));
+
 extern const qstr_pool_t kt_qstr_const_pool_static; // 0 .. 216, fixed order
 extern const qstr_pool_t kt_qstr_const_pool;        // 217 .. , sorted by bytes
 

@@ -29,8 +29,10 @@ kt_obj_t getitem_iter_next(kt_obj_t self_in) {
     nlr_raise(exc);
 }
 
+}  // namespace
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_getitem_iter, KT_QSTR_iterator, KT_TYPE_FLAG_ITER_NEXT, iternext,
                          getitem_iter_next);
+namespace {
 
 KT_NORETURN void raise_too_few(size_t got) {
     kt_raise_ValueError_varg(KT_ERROR_TEXT("not enough values to unpack (got %d)"), (int)got);

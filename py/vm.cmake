@@ -20,4 +20,4 @@ add_library(ketch_vm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/vm.cpp)
 target_link_libraries(ketch_vm PUBLIC ketch_front ketch_module ketch_bytecode ketch_core)
 # Values the interpreter keeps across its catch point must not live in clobbered registers.
-target_compile_options(ketch_vm PRIVATE -Wclobbered)
+target_compile_options(ketch_vm PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wclobbered>)

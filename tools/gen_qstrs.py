@@ -191,7 +191,8 @@ def pool_source(static, main):
         return out
 
     def pool(name, suffix, prev, total_prev, sorted_flag, texts):
-        out = ["constinit const qstr_pool_t %s = {" % name,
+        out = ["extern constinit const qstr_pool_with_entries_t<%d> %s_record __asm__(\"%s\") = {" % (
+                   len(texts), name, name),
                "    %s," % prev,
                "    %d, // total_prev_len" % total_prev,
                "    %d, // is_sorted" % sorted_flag,

@@ -18,7 +18,7 @@ constexpr unsigned FL_MAX = 30;                     // blocks up to 1 GiB
 constexpr unsigned FL_COUNT = FL_MAX - FL_SHIFT + 1;
 
 constexpr size_t FLAG_FREE = 1;
-constexpr size_t FLAG_PREV_FREE = 2; // unused by the merge logic; kept for walkers
+[[maybe_unused]] constexpr size_t FLAG_PREV_FREE = 2; // unused by the merge logic; kept for walkers
 constexpr size_t FLAGS = 3;
 
 struct block_t {

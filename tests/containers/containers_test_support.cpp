@@ -73,11 +73,15 @@ kt_obj_t test_function_call(kt_obj_t self, size_t n_args, size_t n_kw, const kt_
     return ((test_function_t *)KT_OBJ_TO_PTR(self))->fn(n_args, args);
 }
 
+}  // namespace
 // Named "function", so a class treats it as one of its methods.
 KT_DEFINE_CONST_OBJ_TYPE(test_function_type, KT_QSTR_function, KT_TYPE_FLAG_METHOD_BINDS, call, test_function_call);
+namespace {
 
 kt_obj_t test_value_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs);
+}  // namespace
 KT_DEFINE_CONST_OBJ_TYPE(test_value_type, KT_QSTR_object, KT_TYPE_FLAG_NONE, binary_op, test_value_binary_op);
+namespace {
 
 kt_obj_t test_value_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
     if (!kt_obj_is_exact_type(rhs, &test_value_type)) {

@@ -321,15 +321,16 @@ kt_obj_t raising_del_call(kt_obj_t fun, size_t n_args, size_t n_kw, const kt_obj
     kt_raise_msg(&kt_type_ValueError, KT_ERROR_TEXT("del failed"));
 }
 
+}  // namespace
 KT_DEFINE_CONST_OBJ_TYPE(raising_del_type, KT_QSTR_callable, KT_TYPE_FLAG_NONE, call, raising_del_call);
+namespace {
 constinit const kt_obj_base_t raising_del_obj = {&raising_del_type};
-constinit const kt_rom_map_elem_t finalised_locals_table[] = {
+KT_CONSTINIT const kt_rom_map_elem_t finalised_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___del__), KT_ROM_PTR(&raising_del_obj)},
 };
 KT_DEFINE_CONST_DICT(finalised_locals, finalised_locals_table);
+}  // namespace
 KT_DEFINE_CONST_OBJ_TYPE(finalised_type, KT_QSTR_object, KT_TYPE_FLAG_NONE, locals_dict, &finalised_locals);
-
-} // namespace
 
 TEST_F(Gc, AFinaliserThatRaisesIsReportedAndTheObjectFreed) {
     finaliser_calls = 0;

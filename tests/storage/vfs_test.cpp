@@ -168,7 +168,9 @@ const kt_rom_map_elem_t disk_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_ioctl), KT_ROM_PTR(&disk_ioctl_obj)},
 };
 KT_DEFINE_CONST_DICT(disk_locals, disk_locals_table);
+}  // namespace
 KT_DEFINE_CONST_OBJ_TYPE(ram_disk_type, KT_QSTR_object, KT_TYPE_FLAG_NONE, locals_dict, &disk_locals);
+namespace {
 
 // The same disk through the older protocol, read only: readblocks and count, nothing else.
 kt_obj_t disk_count(kt_obj_t self) { return n((kt_int_t)(disk_of(self)->size() / 512)); }
@@ -178,7 +180,9 @@ const kt_rom_map_elem_t old_disk_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_count), KT_ROM_PTR(&disk_count_obj)},
 };
 KT_DEFINE_CONST_DICT(old_disk_locals, old_disk_locals_table);
+}  // namespace
 KT_DEFINE_CONST_OBJ_TYPE(old_disk_type, KT_QSTR_object, KT_TYPE_FLAG_NONE, locals_dict, &old_disk_locals);
+namespace {
 
 std::atomic<int> reboots{0};
 void end_thread_on_reboot(int) {

@@ -132,10 +132,12 @@ kt_uint_t file_ioctl(kt_obj_t self_in, kt_uint_t request, uintptr_t arg, int *er
 constinit const kt_stream_p_t binary_stream_p = {0, file_read, file_write, file_ioctl, 0, 0, 0, 0};
 constinit const kt_stream_p_t text_stream_p = {0, file_read, file_write, file_ioctl, 1, 0, 0, 0};
 
+}  // namespace
 KT_DEFINE_CONST_OBJ_TYPE(host_fileio_type, KT_QSTR_FileIO, KT_TYPE_FLAG_ITER_NEXT, print, kt_vfs_file_print, iternext,
                          kt_stream_unbuffered_iter, protocol, &binary_stream_p, locals_dict, &kt_vfs_file_locals_dict);
 KT_DEFINE_CONST_OBJ_TYPE(host_textio_type, KT_QSTR_TextIOWrapper, KT_TYPE_FLAG_ITER_NEXT, print, kt_vfs_file_print,
                          iternext, kt_stream_unbuffered_iter, protocol, &text_stream_p, locals_dict, &kt_vfs_file_locals_dict);
+namespace {
 
 // The open flags and file type of a mode text, as the board's volumes read it.
 int parse_mode(kt_obj_t mode_in, const kt_obj_type_t **type) {
@@ -234,9 +236,11 @@ KT_DEFINE_CONST_DICT(volume_locals, volume_locals_table);
 
 constinit const kt_vfs_proto_t volume_proto = {KT_QSTR_protocol_vfs, volume_import_stat};
 
+}  // namespace
 // The runner's own texts are not among the built-in names: the type goes by "mount".
 KT_DEFINE_CONST_OBJ_TYPE(host_volume_type, KT_QSTR_mount, KT_TYPE_FLAG_NONE, protocol, &volume_proto, locals_dict,
                          &volume_locals);
+namespace {
 
 constinit const kt_obj_base_t host_volume = {&host_volume_type};
 

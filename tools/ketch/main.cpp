@@ -81,10 +81,9 @@ bool parse_options(int argc, char **argv, ketch_options_t *o) {
             ++i;
             break;
         }
-        if (i + 1 >= argc || !parse_size(argv[i + 1], size_target)) {
+        if (i + 1 >= argc || !parse_size(argv[++i], size_target)) {
             return false;
         }
-        ++i;
     }
     o->argc = argc - i;
     o->argv = argv + i;
