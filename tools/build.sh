@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configure and build one configuration of the tree.
-#   tools/build.sh [release|debug|asan|stress] [extra cmake --build arguments]
-# release -> build/, debug -> build-debug/, asan -> build-asan/, stress -> build-stress/.
+#   tools/build.sh [release|debug|asan|stress|clang] [extra cmake --build arguments]
+# release -> build/, debug -> build-debug/, asan -> build-asan/, stress -> build-stress/,
+# clang -> build-clang/ (optimised, built by clang++: a second compiler's warnings and code).
 # BUILD_DIR overrides the directory (useful when several builds run side by side).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +13,9 @@ case "$config" in
   debug)   dir=${BUILD_DIR:-build-debug};  opts=(-DCMAKE_BUILD_TYPE=Debug -DLODESTONE_SANITIZE=OFF -DLODESTONE_GC_STRESS=OFF) ;;
   asan)    dir=${BUILD_DIR:-build-asan};   opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODESTONE_SANITIZE=ON -DLODESTONE_GC_STRESS=OFF) ;;
   stress)  dir=${BUILD_DIR:-build-stress}; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODESTONE_SANITIZE=ON -DLODESTONE_GC_STRESS=ON) ;;
-  *) echo "usage: $0 [release|debug|asan|stress] [cmake --build args]" >&2; exit 2 ;;
+  clang)   dir=${BUILD_DIR:-build-clang};  opts=(-DCMAKE_BUILD_TYPE=Release -DLODESTONE_SANITIZE=OFF -DLODESTONE_GC_STRESS=OFF
+                                                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  *) echo "usage: $0 [release|debug|asan|stress|clang] [cmake --build args]" >&2; exit 2 ;;
 esac
 generator=()
 command -v ninja >/dev/null && [ ! -f "$dir/Makefile" ] && generator=(-G Ninja)
