@@ -1,4 +1,5 @@
-// Hash maps (open addressing, linear probing; or an ordered array) and the set core.
+// Maps (entries in insertion order, searched one by one or through a hash index) and the set
+// core (open addressing, linear probing).
 
 #include "py/map.h"
 
@@ -16,8 +17,6 @@ constinit const uint16_t hash_allocation_sizes[] = {
     223, 293, 389, 521, 691,  919,  1223, 1627, 2161, 3229, 4831, 7243, 10861, 16273, 24407, 36607, 54907,
 };
 
-constexpr size_t ORDERED_GROWTH = 4;
-
 inline uint8_t &cache_entry(kt_obj_t key) { return KT_STATE_VM(map_lookup_cache)[(key >> 2) & 127]; }
 
 inline size_t key_hash(kt_obj_t key) {
@@ -34,8 +33,8 @@ inline size_t key_hash(kt_obj_t key) {
 // hashes as its text. small is the key's ordinary hash.
 constexpr size_t byte_hashes = 256;
 
-size_t table_hash(kt_obj_t key, size_t small, size_t alloc) {
-    if (alloc <= byte_hashes || small >= byte_hashes) {
+size_t table_hash(kt_obj_t key, size_t small, size_t slots) {
+    if (slots <= byte_hashes || small >= byte_hashes) {
         return small;
     }
     kt_obj_t text = key;
@@ -57,9 +56,30 @@ size_t table_hash(kt_obj_t key, size_t small, size_t alloc) {
     return h;
 }
 
-// Marks slot pos free after a removal: empty when the next slot is empty (probe chains end
+// Marks set slot pos free after a removal: empty when the next slot is empty (probe chains end
 // there), else deleted.
 inline kt_obj_t vacated_marker(kt_obj_t next_key) { return next_key == KT_OBJ_NULL ? KT_OBJ_NULL : KT_OBJ_SENTINEL; }
+
+inline bool is_live(kt_obj_t key) { return key != KT_OBJ_NULL && key != KT_OBJ_SENTINEL; }
+
+inline const kt_obj_str_t *as_exact_str(kt_obj_t o) {
+    return kt_obj_is_exact_type(o, &kt_type_str) ? (const kt_obj_str_t *)KT_OBJ_TO_PTR(o) : nullptr;
+}
+
+// Whether two different words might be equal keys. Small ints, or interned strings (each text is
+// interned once), are equal only as the same word, and str objects whose hashes are known and
+// differ are different texts: no comparison needs to run for them.
+inline bool may_be_equal(kt_obj_t a, kt_obj_t b) {
+    if (kt_obj_is_small_int(a)) {
+        return !kt_obj_is_small_int(b);
+    }
+    if (kt_obj_is_qstr(a)) {
+        return !kt_obj_is_qstr(b);
+    }
+    const kt_obj_str_t *sa = as_exact_str(a);
+    const kt_obj_str_t *sb = sa == nullptr ? nullptr : as_exact_str(b);
+    return sb == nullptr || sa->hash == 0 || sb->hash == 0 || sa->hash == sb->hash;
+}
 
 kt_map_elem_t *store_new(kt_map_t *map, kt_map_elem_t *slot, kt_obj_t key) {
     slot->key = key;
@@ -71,19 +91,66 @@ kt_map_elem_t *store_new(kt_map_t *map, kt_map_elem_t *slot, kt_obj_t key) {
     return slot;
 }
 
-kt_map_elem_t *ordered_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t kind, bool compare_only_ptrs) {
-restart:
+// Maps of up to 10 entries have no index: scanning them costs about what hashing and probing
+// would, and they take no more memory than their entries. Maps whose keys are all interned
+// (attributes, namespaces, keyword arguments) are scanned by comparing words, so they stay
+// without an index up to 17 entries.
+constexpr size_t linear_max = 10;
+constexpr size_t linear_interned_max = 17;
+
+// An indexed map's allocation holds its alloc entries, then this header, then the index: one
+// slot per entry and half or a third as many again (so probe runs stay short), each 0 (empty) or
+// an entry number plus one. A removed entry stays as a deleted one until the map is rebuilt;
+// entries are appended at filled. Each insertion takes an index slot, and the map is rebuilt
+// when they run out.
+struct index_header {
+    uint32_t filled;     // entries [0, filled) are live or deleted, the rest are empty
+    uint32_t index_used; // non-empty index slots
+    uint32_t slots;      // index slots
+};
+
+inline size_t index_width(size_t alloc) { return alloc < 0xFF ? 1 : alloc < 0xFFFF ? 2 : 4; }
+inline size_t index_slots(size_t alloc) { return alloc + (index_width(alloc) == 1 ? alloc / 2 : alloc / 3) + 1; }
+
+size_t table_bytes(size_t alloc, bool linear) {
+    // Each entry costs at most 8 bytes and 4 index bytes and a third: refuse what cannot fit.
+    if (alloc > (SIZE_MAX - sizeof(index_header) - 8) / 16) {
+        m_malloc_fail(SIZE_MAX);
+    }
+    size_t bytes = alloc * sizeof(kt_map_elem_t);
+    if (!linear) {
+        bytes += sizeof(index_header) + index_slots(alloc) * index_width(alloc);
+    }
+    return bytes;
+}
+
+inline index_header *header_of(const kt_map_t *map) { return (index_header *)(map->table + map->alloc); }
+
+// The home slot of a hash among n: the multiply spreads small ints and one-byte text hashes over
+// the whole word, and the multiply-shift maps that onto n slots without a division.
+inline size_t home_slot(size_t hash, size_t n) {
+    uint32_t spread = (uint32_t)hash * 0x9E3779B1u;
+    return (size_t)(((uint64_t)spread * n) >> 32);
+}
+
+// Comparisons and hashes may run Python code that changes the very map being searched; a search
+// that notices starts again rather than keep pointers into a freed or rearranged table.
+enum class step { done, grow, again };
+
+step linear_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t kind, bool compare_only_ptrs,
+                   kt_map_elem_t **found) {
     kt_map_elem_t *table = map->table;
     size_t used = map->used;
     for (size_t i = 0; i < used; ++i) {
         kt_map_elem_t *e = &table[i];
-        if (e->key != key) {
-            if (compare_only_ptrs) {
+        kt_obj_t k = e->key;
+        if (k != key) {
+            if (compare_only_ptrs || !may_be_equal(k, key)) {
                 continue;
             }
-            bool equal = kt_obj_equal(e->key, key);
-            if (map->table != table || map->used != used || e->key == KT_OBJ_NULL) {
-                goto restart; // the comparison ran code that changed this map
+            bool equal = kt_obj_equal(k, key);
+            if (map->table != table || map->used != used || e->key != k) {
+                return step::again; // the comparison ran code that changed this map
             }
             if (!equal) {
                 continue;
@@ -96,24 +163,377 @@ restart:
             e = &table[map->used];
             e->key = KT_OBJ_NULL;
             e->value = value;
+        } else {
+            cache_entry(key) = (uint8_t)i;
         }
-        cache_entry(key) = (uint8_t)(e - table);
-        return e;
+        *found = e;
+        return step::done;
     }
+    *found = nullptr;
     if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
-        return nullptr;
+        return step::done;
     }
-    if (map->used == map->alloc) {
-        size_t alloc = map->alloc + ORDERED_GROWTH;
-        map->table = m_renew(kt_map_elem_t, map->table, map->alloc, alloc);
-        std::memset(map->table + map->alloc, 0, ORDERED_GROWTH * sizeof(kt_map_elem_t));
-        map->alloc = alloc;
+    if (used == map->alloc || (map->alloc > linear_max && !kt_obj_is_qstr(key))) {
+        return step::grow;
     }
-    return store_new(map, &map->table[map->used], key);
+    *found = store_new(map, &table[used], key);
+    return step::done;
 }
 
-// Comparisons and hashes may run Python code that changes the very table being searched; a
-// search that notices restarts rather than keep pointers into a freed or rearranged table.
+// A search through the index. The table is replaced only by a rebuild, and other changes a
+// comparison makes to the map (removals, insertions) leave the slots passed so far as they
+// were, so the search need only start again when the table or the entry compared has changed.
+template <typename T>
+step indexed_lookup(kt_map_t *map, kt_obj_t key, size_t hash, kt_map_lookup_kind_t kind, bool compare_only_ptrs,
+                    kt_map_elem_t **found) {
+    kt_map_elem_t *table = map->table;
+    index_header *h = header_of(map);
+    size_t n = h->slots;
+    T *index = (T *)(h + 1);
+    size_t pos = home_slot(table_hash(key, hash, n), n);
+    for (;; pos = pos + 1 == n ? 0 : pos + 1) {
+        size_t v = index[pos];
+        if (v == 0) {
+            break;
+        }
+        kt_map_elem_t *e = &table[v - 1];
+        kt_obj_t k = e->key;
+        if (k != key) {
+            if (!is_live(k) || compare_only_ptrs || !may_be_equal(k, key)) {
+                continue;
+            }
+            bool equal = kt_obj_equal(k, key);
+            if (map->table != table || e->key != k) {
+                return step::again;
+            }
+            if (!equal) {
+                continue;
+            }
+        }
+        if (kind == KT_MAP_LOOKUP_REMOVE_IF_FOUND) {
+            e->key = KT_OBJ_SENTINEL; // the value stays for the caller
+            --map->used;
+        } else {
+            cache_entry(key) = (uint8_t)(v - 1);
+        }
+        *found = e;
+        return step::done;
+    }
+    *found = nullptr;
+    if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+        return step::done;
+    }
+    if (h->filled == map->alloc || h->index_used == map->alloc) {
+        return step::grow;
+    }
+    index[pos] = (T)(h->filled + 1);
+    ++h->index_used;
+    *found = store_new(map, &table[h->filled++], key);
+    return step::done;
+}
+
+template <typename T> void fill_index(kt_map_elem_t *table, index_header *h, size_t n_entries) {
+    T *index = (T *)(h + 1);
+    size_t n = h->slots;
+    for (size_t i = 0; i < n_entries; ++i) {
+        // The keys are distinct: each goes into the first empty slot, without comparisons.
+        size_t pos = home_slot(table_hash(table[i].key, (size_t)table[i].value, n), n);
+        while (index[pos] != 0) {
+            pos = pos + 1 == n ? 0 : pos + 1;
+        }
+        index[pos] = (T)(i + 1);
+    }
+}
+
+// What a __hash__ run while a map is rebuilt could change in it.
+struct map_state {
+    const kt_map_elem_t *table;
+    size_t alloc;
+    size_t used;
+    uint32_t index_used; // every insertion into an indexed map changes it
+    bool operator==(const map_state &) const = default;
+};
+
+map_state state_of(const kt_map_t *map) {
+    bool indexed = !map->is_linear && map->alloc != 0;
+    return {map->table, map->alloc, map->used, indexed ? header_of(map)->index_used : 0};
+}
+
+// Gives the map a new table of alloc entries (alloc >= used) holding its live entries in order,
+// indexed above the linear limit. The new table is filled aside and installed at the end: a failed
+// allocation or a raising __hash__ leaves the map as it was, and when a __hash__ changes the map
+// the copy is dropped (the caller searches again).
+void rebuild(kt_map_t *map, size_t alloc) {
+    bool linear = alloc <= linear_max;
+    map_state before = state_of(map);
+    kt_map_elem_t *table = (kt_map_elem_t *)m_malloc(table_bytes(alloc, linear));
+    size_t n = 0;
+    bool all_qstrs = true;
+    for (size_t i = 0; i < map->alloc; ++i) {
+        kt_obj_t key = map->table[i].key;
+        if (!is_live(key)) {
+            continue;
+        }
+        all_qstrs = all_qstrs && kt_obj_is_qstr(key);
+        table[n].key = key;
+        if (!linear) {
+            // The hash waits in the value until the index is filled.
+            table[n].value = (kt_obj_t)key_hash(key);
+            if (!(state_of(map) == before)) {
+                m_free(table); // the __hash__ changed the map itself
+                return;
+            }
+        }
+        ++n;
+    }
+    if (!linear) {
+        index_header *h = (index_header *)(table + alloc);
+        h->filled = h->index_used = (uint32_t)n;
+        h->slots = (uint32_t)index_slots(alloc);
+        size_t width = index_width(alloc);
+        if (width == 1) {
+            fill_index<uint8_t>(table, h, n);
+        } else if (width == 2) {
+            fill_index<uint16_t>(table, h, n);
+        } else {
+            fill_index<uint32_t>(table, h, n);
+        }
+    }
+    for (size_t i = 0, j = 0; j < n; ++i) {
+        if (is_live(map->table[i].key)) {
+            table[j++].value = map->table[i].value;
+        }
+    }
+    kt_map_elem_t *old = map->table;
+    map->table = table;
+    map->alloc = alloc;
+    map->is_linear = linear;
+    map->all_keys_are_qstrs = all_qstrs;
+    if (!map->is_fixed) {
+        m_free(old);
+    }
+}
+
+// Makes room for one more entry, key.
+void grow(kt_map_t *map, kt_obj_t key) {
+    if (map->is_linear || map->alloc == 0) {
+        size_t alloc = map->used < map->alloc ? map->alloc : kt_map_size_for(map->alloc + 1);
+        bool interned = map->all_keys_are_qstrs && kt_obj_is_qstr(key);
+        if (alloc > (interned ? linear_interned_max : linear_max)) {
+            rebuild(map, alloc);
+            return;
+        }
+        kt_map_elem_t *table =
+            map->alloc == 0 ? m_new(kt_map_elem_t, alloc) : m_renew(kt_map_elem_t, map->table, map->alloc, alloc);
+        std::memset(table + map->alloc, 0, (alloc - map->alloc) * sizeof(kt_map_elem_t));
+        map->table = table;
+        map->alloc = alloc;
+        map->is_linear = 1;
+        return;
+    }
+    // Deleted entries or index slots have run out. With many deleted the entries are packed
+    // again, leaving room for half as many insertions as there are live entries; otherwise the
+    // table takes the next size.
+    size_t roomy = map->used + map->used / 2 + 1;
+    rebuild(map, kt_map_size_for(roomy <= map->alloc ? roomy : map->alloc + 1));
+}
+
+template <typename T> void renumber(kt_map_t *map, size_t from, size_t end, bool to_end) {
+    index_header *h = header_of(map);
+    T *index = (T *)(h + 1);
+    for (size_t s = 0, n = h->slots; s < n; ++s) {
+        size_t v = index[s];
+        if (v == 0 || v > end) {
+            continue; // empty, or naming an emptied entry past the end
+        }
+        size_t entry = v - 1;
+        if (entry == from) {
+            entry = to_end ? end - 1 : 0;
+        } else if (to_end && entry > from) {
+            --entry;
+        } else if (!to_end && entry < from) {
+            ++entry;
+        }
+        index[s] = (T)(entry + 1);
+    }
+}
+
+} // namespace
+
+size_t kt_map_size_for(size_t x) {
+    for (uint16_t size : hash_allocation_sizes) {
+        if (size >= x) {
+            return size;
+        }
+    }
+    return (x + x / 2) | 1;
+}
+
+void kt_map_init(kt_map_t *map, size_t n) {
+    map->alloc = n;
+    map->used = 0;
+    map->all_keys_are_qstrs = 1;
+    map->is_fixed = 0;
+    map->is_linear = n <= linear_interned_max; // indexed when a key that is not interned comes
+    map->table = n == 0 ? nullptr : (kt_map_elem_t *)m_malloc(table_bytes(n, map->is_linear));
+    if (!map->is_linear) {
+        header_of(map)->slots = (uint32_t)index_slots(n);
+    }
+}
+
+void kt_map_init_fixed_table(kt_map_t *map, size_t n, const kt_map_elem_t *table) {
+    map->alloc = n;
+    map->used = n;
+    map->all_keys_are_qstrs = 1;
+    map->is_fixed = 1;
+    map->is_linear = 1;
+    map->table = (kt_map_elem_t *)table;
+}
+
+void kt_map_deinit(kt_map_t *map) {
+    if (!map->is_fixed) {
+        m_free(map->table);
+    }
+    map->used = 0;
+    map->alloc = 0;
+}
+
+void kt_map_clear(kt_map_t *map) {
+    if (!map->is_fixed) {
+        m_free(map->table);
+    }
+    map->alloc = 0;
+    map->used = 0;
+    map->all_keys_are_qstrs = 1;
+    map->is_fixed = 0;
+    map->is_linear = 1;
+    map->table = nullptr;
+}
+
+void kt_map_copy(kt_map_t *dest, const kt_map_t *src) {
+    size_t bytes = table_bytes(src->alloc, src->is_linear);
+    kt_map_elem_t *table = nullptr;
+    if (src->alloc != 0) {
+        table = (kt_map_elem_t *)m_malloc(bytes);
+        std::memcpy(table, src->table, bytes);
+    }
+    *dest = *src;
+    dest->is_fixed = 0;
+    dest->table = table;
+}
+
+kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t kind) {
+    if (kind == KT_MAP_LOOKUP_ADD_IF_NOT_FOUND_OR_REMOVE_IF_FOUND) {
+        kind = KT_MAP_LOOKUP; // a set-only kind
+    }
+    if (kind != KT_MAP_LOOKUP_REMOVE_IF_FOUND) {
+        size_t hint = cache_entry(key);
+        if (hint < map->alloc && map->table[hint].key == key) {
+            return &map->table[hint];
+        }
+    }
+    bool compare_only_ptrs = map->all_keys_are_qstrs;
+    if (compare_only_ptrs && !kt_obj_is_qstr(key)) {
+        if (kt_obj_is_exact_type(key, &kt_type_str) ||
+            (kt_obj_is_obj(key) && (kt_obj_get_type(key)->flags & KT_TYPE_FLAG_USER_CLASS))) {
+            // Equal text may be stored as an interned key; so may the text an instance of a
+            // class holds or compares equal to.
+            compare_only_ptrs = false;
+        } else if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+            return nullptr; // only interned keys are present
+        }
+    }
+    // An interned key is hashed only when an index needs it; any other key is hashed first, so
+    // an unhashable one raises TypeError however the map is stored. Hashing may run code that
+    // changes the map, so its form is looked at only afterwards.
+    bool hashed = !kt_obj_is_qstr(key) || !map->is_linear;
+    size_t hash = hashed ? key_hash(key) : 0;
+    for (;;) {
+        kt_map_elem_t *found = nullptr;
+        step next;
+        if (map->alloc == 0) {
+            if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
+                return nullptr;
+            }
+            next = step::grow;
+        } else if (map->is_linear) {
+            next = linear_lookup(map, key, kind, compare_only_ptrs, &found);
+        } else {
+            if (!hashed) {
+                hash = key_hash(key); // an interned key's hash runs no code
+                hashed = true;
+            }
+            size_t width = index_width(map->alloc);
+            next = width == 1   ? indexed_lookup<uint8_t>(map, key, hash, kind, compare_only_ptrs, &found)
+                   : width == 2 ? indexed_lookup<uint16_t>(map, key, hash, kind, compare_only_ptrs, &found)
+                                : indexed_lookup<uint32_t>(map, key, hash, kind, compare_only_ptrs, &found);
+        }
+        if (next == step::done) {
+            return found;
+        }
+        if (next == step::grow) {
+            grow(map, key);
+        }
+    }
+}
+
+bool kt_map_pop_last(kt_map_t *map, kt_map_elem_t *out) {
+    if (map->used == 0) {
+        return false;
+    }
+    if (map->is_linear) {
+        kt_map_elem_t *e = &map->table[map->used - 1];
+        *out = *e;
+        *e = {KT_OBJ_NULL, KT_OBJ_NULL};
+        --map->used;
+        return true;
+    }
+    index_header *h = header_of(map);
+    size_t i = h->filled;
+    do {
+        --i;
+    } while (!is_live(map->table[i].key));
+    *out = map->table[i];
+    // The deleted entries after it are emptied too, so popping every entry costs one pass. Index
+    // slots that still name emptied entries are passed over by lookups, and if a later key is
+    // stored there they lead to that key, as its own slot does.
+    for (size_t j = i; j < h->filled; ++j) {
+        map->table[j] = {KT_OBJ_NULL, KT_OBJ_NULL};
+    }
+    h->filled = (uint32_t)i;
+    --map->used;
+    return true;
+}
+
+void kt_map_move_entry(kt_map_t *map, kt_map_elem_t *e, bool to_end) {
+    kt_map_elem_t *table = map->table;
+    size_t from = (size_t)(e - table);
+    size_t end = map->is_linear ? map->used : header_of(map)->filled;
+    kt_map_elem_t moved = *e;
+    if (to_end) {
+        std::memmove(table + from, table + from + 1, (end - 1 - from) * sizeof(kt_map_elem_t));
+        table[end - 1] = moved;
+    } else {
+        std::memmove(table + 1, table, from * sizeof(kt_map_elem_t));
+        table[0] = moved;
+    }
+    if (!map->is_linear) {
+        size_t width = index_width(map->alloc);
+        if (width == 1) {
+            renumber<uint8_t>(map, from, end, to_end);
+        } else if (width == 2) {
+            renumber<uint16_t>(map, from, end, to_end);
+        } else {
+            renumber<uint32_t>(map, from, end, to_end);
+        }
+    }
+}
+
+// ---- Sets ----
+
+namespace {
+
+// As for maps, a comparison or hash that changes the set makes a search start again.
 struct table_snapshot {
     const void *table;
     size_t alloc;
@@ -131,196 +551,15 @@ Slot *first_empty(Slot *table, size_t alloc, size_t hash, KeyOf key_of) {
     return &table[pos];
 }
 
-} // namespace
-
-size_t kt_map_size_for(size_t x) {
-    for (uint16_t size : hash_allocation_sizes) {
-        if (size >= x) {
-            return size;
-        }
-    }
-    return (x + x / 2) | 1;
-}
-
-void kt_map_init(kt_map_t *map, size_t n) {
-    map->alloc = n;
-    map->table = n == 0 ? nullptr : m_new(kt_map_elem_t, n);
-    map->used = 0;
-    map->all_keys_are_qstrs = 1;
-    map->is_fixed = 0;
-    map->is_ordered = 0;
-}
-
-void kt_map_init_fixed_table(kt_map_t *map, size_t n, const kt_map_elem_t *table) {
-    map->alloc = n;
-    map->used = n;
-    map->all_keys_are_qstrs = 1;
-    map->is_fixed = 1;
-    map->is_ordered = 1;
-    map->table = (kt_map_elem_t *)table;
-}
-
-void kt_map_deinit(kt_map_t *map) {
-    if (!map->is_fixed) {
-        m_del(kt_map_elem_t, map->table, map->alloc);
-    }
-    map->used = 0;
-    map->alloc = 0;
-}
-
-void kt_map_clear(kt_map_t *map) {
-    if (!map->is_fixed) {
-        m_del(kt_map_elem_t, map->table, map->alloc);
-    }
-    map->alloc = 0;
-    map->used = 0;
-    map->all_keys_are_qstrs = 1;
-    map->is_fixed = 0;
-    map->table = nullptr;
-}
-
-namespace {
-
 // Linear probing slows down sharply as a table fills (a missing key probes every slot of a full
 // one), so a table that would be more than three quarters full after an insertion grows first.
-// Tables of up to 8 slots fill up completely: probing them whole costs little, and an instance
-// with two attributes should not pay for a second table.
+// Tables of up to 8 slots fill up completely: probing them whole costs little.
 constexpr size_t small_table = 8;
 
 bool crowded(size_t used, size_t alloc) { return alloc > small_table && (used + 1) * 4 > alloc * 3; }
 
-} // namespace
-
-void kt_map_rehash(kt_map_t *map) {
-    size_t old_alloc = map->alloc;
-    kt_map_elem_t *old_table = map->table;
-    table_snapshot before = {old_table, old_alloc, map->used};
-    size_t new_alloc = kt_map_size_for(old_alloc + 1);
-    // The new table is filled aside and installed at the end: a failed allocation or a raising
-    // __hash__ leaves the map as it was. The keys are distinct, so they are placed without
-    // comparing them.
-    kt_map_elem_t *new_table = m_new(kt_map_elem_t, new_alloc);
-    std::memset(new_table, 0, new_alloc * sizeof(kt_map_elem_t));
-    bool all_qstrs = true;
-    for (size_t i = 0; i < old_alloc; ++i) {
-        kt_obj_t key = old_table[i].key;
-        if (key == KT_OBJ_NULL || key == KT_OBJ_SENTINEL) {
-            continue;
-        }
-        size_t hash = table_hash(key, key_hash(key), new_alloc);
-        if (before.changed(map->table, map->alloc, map->used)) {
-            // A __hash__ changed the map itself: drop this copy, the caller searches again.
-            m_del(kt_map_elem_t, new_table, new_alloc);
-            return;
-        }
-        all_qstrs = all_qstrs && kt_obj_is_qstr(key);
-        *first_empty(new_table, new_alloc, hash, [](const kt_map_elem_t &e) { return e.key; }) = old_table[i];
-    }
-    map->alloc = new_alloc;
-    map->table = new_table;
-    map->all_keys_are_qstrs = all_qstrs;
-    m_del(kt_map_elem_t, old_table, old_alloc);
-}
-
-kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t kind) {
-    if (kind == KT_MAP_LOOKUP_ADD_IF_NOT_FOUND_OR_REMOVE_IF_FOUND) {
-        kind = KT_MAP_LOOKUP; // a set-only kind
-    }
-    if (kind != KT_MAP_LOOKUP_REMOVE_IF_FOUND && map->alloc != 0) {
-        kt_map_elem_t *hint = &map->table[cache_entry(key) % map->alloc];
-        if (hint->key == key) {
-            return hint;
-        }
-    }
-    bool compare_only_ptrs = map->all_keys_are_qstrs;
-    if (compare_only_ptrs && !kt_obj_is_qstr(key)) {
-        if (kt_obj_is_exact_type(key, &kt_type_str) ||
-            (kt_obj_is_obj(key) && (kt_obj_get_type(key)->flags & KT_TYPE_FLAG_USER_CLASS))) {
-            // Equal text may be stored as an interned key; so may the text an instance of a
-            // class holds or compares equal to.
-            compare_only_ptrs = false;
-        } else if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
-            return nullptr; // only interned keys are present
-        }
-    }
-    if (map->is_ordered) {
-        return ordered_lookup(map, key, kind, compare_only_ptrs);
-    }
-    size_t small_hash = key_hash(key);
-    bool grown = false; // at most once per call, whatever a key's __eq__ does meanwhile
-    for (;;) {
-        if (map->alloc == 0) {
-            if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
-                return nullptr;
-            }
-            kt_map_rehash(map);
-            continue;
-        }
-        table_snapshot now = {map->table, map->alloc, map->used};
-        size_t start = table_hash(key, small_hash, map->alloc) % map->alloc;
-        size_t pos = start;
-        kt_map_elem_t *avail = nullptr;
-        bool restart = false;
-        do {
-            kt_map_elem_t *slot = &map->table[pos];
-            if (slot->key == KT_OBJ_NULL) {
-                if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
-                    return nullptr;
-                }
-                if (avail == nullptr && !grown && crowded(map->used, map->alloc)) {
-                    grown = true;
-                    kt_map_rehash(map);
-                    restart = true;
-                    break;
-                }
-                return store_new(map, avail != nullptr ? avail : slot, key);
-            }
-            if (slot->key == KT_OBJ_SENTINEL) {
-                if (avail == nullptr) {
-                    avail = slot;
-                }
-                pos = (pos + 1) % map->alloc;
-                continue;
-            }
-            kt_obj_t candidate = slot->key;
-            bool equal = candidate == key;
-            if (!equal && !compare_only_ptrs) {
-                equal = kt_obj_equal(candidate, key);
-                if (now.changed(map->table, map->alloc, map->used) || slot->key != candidate ||
-                    (avail != nullptr && avail->key != KT_OBJ_SENTINEL)) {
-                    restart = true; // the comparison ran code that changed this map
-                    break;
-                }
-            }
-            if (equal) {
-                if (kind == KT_MAP_LOOKUP_REMOVE_IF_FOUND) {
-                    --map->used;
-                    slot->key = vacated_marker(map->table[(pos + 1) % map->alloc].key);
-                }
-                cache_entry(key) = (uint8_t)pos;
-                return slot;
-            }
-            pos = (pos + 1) % map->alloc;
-        } while (pos != start);
-        if (restart) {
-            continue;
-        }
-        if (kind != KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) {
-            return nullptr;
-        }
-        if (avail != nullptr) {
-            return store_new(map, avail, key);
-        }
-        grown = true;
-        kt_map_rehash(map); // every slot is live
-    }
-}
-
-// ---- Sets ----
-
-namespace {
-
-// As kt_map_rehash: filled aside, installed at the end, no comparisons.
+// Filled aside and installed at the end (a failed allocation or a raising __hash__ leaves the set
+// as it was); the keys are distinct, so they are placed without comparing them.
 void set_rehash(kt_set_t *set) {
     size_t old_alloc = set->alloc;
     kt_obj_t *old_table = set->table;

@@ -5,16 +5,20 @@
 #include "py/obj.h"
 
 struct kt_map_elem_t {
-    kt_obj_t key; // KT_OBJ_NULL: empty slot; KT_OBJ_SENTINEL: deleted slot (hash form)
+    kt_obj_t key; // KT_OBJ_NULL: empty entry; KT_OBJ_SENTINEL: deleted entry (indexed form)
     kt_obj_t value;
 };
 
+// Entries are kept in insertion order in table[0..alloc). A small or read-only map is searched
+// entry by entry (entries 0..used-1 are live). A larger one is indexed: the entries may include
+// deleted ones, and after the entries the same allocation holds a hash index of entry numbers,
+// so the entries stay dense and ordered while lookups take a probe or two.
 struct kt_map_t {
     size_t all_keys_are_qstrs : 1; // lookups by an interned key may compare words only
     size_t is_fixed : 1;           // the table is not owned: never freed or grown
-    size_t is_ordered : 1;         // insertion-ordered array searched linearly
-    size_t used : 29;
-    size_t alloc;
+    size_t is_linear : 1;          // no index: entries 0..used-1 searched one by one
+    size_t used : 29;              // live entries
+    size_t alloc;                  // entry slots
     kt_map_elem_t *table;
 };
 static_assert(sizeof(kt_map_t) == 12);
@@ -32,7 +36,7 @@ typedef enum {
     KT_MAP_LOOKUP_ADD_IF_NOT_FOUND_OR_REMOVE_IF_FOUND = 3, // sets only
 } kt_map_lookup_kind_t;
 
-// A read-only table: ordered, fixed, all keys interned.
+// A read-only table: linear, fixed, all keys interned.
 #define KT_MAP_FIXED_TABLE(n, tab) {1, 1, 1, (n), (n), (kt_map_elem_t *)(tab)}
 
 // The size chosen for a table of at least x slots (the growth table, then 1.5x odd sizes).
@@ -42,10 +46,16 @@ void kt_map_init(kt_map_t *map, size_t n);
 void kt_map_init_fixed_table(kt_map_t *map, size_t n, const kt_map_elem_t *table);
 void kt_map_deinit(kt_map_t *map);
 void kt_map_clear(kt_map_t *map);
+// dest becomes an owned copy of src with the same entries in the same order.
+void kt_map_copy(kt_map_t *dest, const kt_map_t *src);
 kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t kind);
-void kt_map_rehash(kt_map_t *map);
+// Removes the entry inserted last and hands back its key and value; false when empty.
+bool kt_map_pop_last(kt_map_t *map, kt_map_elem_t *out);
+// Moves a live entry of the map to the end of the insertion order, or to the front.
+void kt_map_move_entry(kt_map_t *map, kt_map_elem_t *e, bool to_end);
 
-// Whether slot i of a hash-form table holds a live entry.
+// Whether entry i holds a live key. Iterating i over 0..alloc visits the live entries in
+// insertion order.
 inline bool kt_map_slot_is_filled(const kt_map_t *map, size_t i) {
     return map->table[i].key != KT_OBJ_NULL && map->table[i].key != KT_OBJ_SENTINEL;
 }

@@ -3,7 +3,6 @@
 
 #include "py/objdict.h"
 
-#include <cstring>
 
 #include "py/argcheck.h"
 #include "py/misc.h"
@@ -37,7 +36,6 @@ bool is_ordered_type(const kt_obj_type_t *type) { return kt_obj_type_is_subclass
 void dict_init_of_type(kt_obj_dict_t *d, const kt_obj_type_t *type, size_t n) {
     kt_obj_dict_init(d, n);
     d->base.type = type;
-    d->map.is_ordered = type == &kt_type_ordereddict;
 }
 
 kt_obj_t new_dict_of_type(const kt_obj_type_t *type, size_t n) {
@@ -161,8 +159,7 @@ bool dict_equal(kt_obj_dict_t *a, kt_obj_dict_t *b) {
     if (a->map.used != b->map.used) {
         return false;
     }
-    bool in_order = a->map.is_ordered && b->map.is_ordered && a->base.type == &kt_type_ordereddict &&
-                    b->base.type == &kt_type_ordereddict;
+    bool in_order = is_ordered_type(a->base.type) && is_ordered_type(b->base.type);
     size_t cur_a = 0, cur_b = 0;
     kt_map_elem_t *e;
     while ((e = kt_dict_iter_next(a, &cur_a)) != nullptr) {
@@ -290,25 +287,17 @@ kt_obj_t dict_move_to_end(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args
     };
     kt_arg_val_t vals[2];
     kt_arg_parse_all(n_args - 1, args + 1, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
-    kt_obj_dict_t *d = kt_obj_dict_self(args[0]);
-    if (!d->map.is_ordered) {
+    kt_obj_t self = args[0];
+    if (!is_ordered_type(kt_obj_get_type(self))) {
         kt_raise_TypeError_varg(KT_ERROR_TEXT("method only for %q"), (qstr)KT_QSTR_OrderedDict);
     }
+    kt_obj_dict_t *d = kt_obj_dict_self(self);
     check_not_fixed(d);
-    kt_map_t *map = &d->map;
-    kt_map_elem_t *e = kt_map_lookup(map, vals[0].u_obj, KT_MAP_LOOKUP);
+    kt_map_elem_t *e = kt_map_lookup(&d->map, vals[0].u_obj, KT_MAP_LOOKUP);
     if (e == nullptr) {
         raise_key_error(vals[0].u_obj);
     }
-    size_t i = (size_t)(e - map->table);
-    kt_map_elem_t moved = *e;
-    if (vals[1].u_bool) {
-        std::memmove(map->table + i, map->table + i + 1, (map->used - 1 - i) * sizeof(kt_map_elem_t));
-        map->table[map->used - 1] = moved;
-    } else {
-        std::memmove(map->table + 1, map->table, i * sizeof(kt_map_elem_t));
-        map->table[0] = moved;
-    }
+    kt_map_move_entry(&d->map, e, vals[1].u_bool);
     return kt_const_none;
 }
 KT_DEFINE_CONST_FUN_OBJ_KW(dict_move_to_end_obj, 2, dict_move_to_end);
@@ -329,27 +318,48 @@ kt_obj_t dict_pop(size_t n_args, const kt_obj_t *args) {
 }
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(dict_pop_obj, 2, 3, dict_pop);
 
-kt_obj_t dict_popitem(kt_obj_t self) {
+// The entry inserted last; an OrderedDict also gives its first with last=False.
+kt_obj_t dict_popitem(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    kt_obj_t self = args[0];
+    bool last = true;
+    if (n_args > 1 || kw_args->used != 0) {
+        if (!is_ordered_type(kt_obj_get_type(self))) {
+            kt_raise_TypeError(KT_ERROR_TEXT("popitem() takes no arguments"));
+        }
+        static constinit const kt_arg_t allowed[] = {
+            {KT_QSTR_last, KT_ARG_BOOL, {.u_bool = true}},
+        };
+        kt_arg_val_t vals[1];
+        kt_arg_parse_all(n_args - 1, args + 1, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+        last = vals[0].u_bool;
+    }
     kt_obj_dict_t *d = kt_obj_dict_self(self);
     check_not_fixed(d);
-    kt_map_t *map = &d->map;
-    if (map->used == 0) {
-        kt_raise_msg_varg(&kt_type_KeyError, KT_ERROR_TEXT("popitem(): %q is empty"), (qstr)KT_QSTR_dict);
-    }
-    size_t i = 0;
-    if (map->is_ordered) {
-        i = map->used - 1;
+    kt_map_elem_t item;
+    bool found;
+    if (last) {
+        found = kt_map_pop_last(&d->map, &item);
     } else {
-        while (!kt_map_slot_is_filled(map, i)) {
-            ++i;
+        size_t cur = 0;
+        kt_map_elem_t *first = kt_dict_iter_next(d, &cur);
+        found = first != nullptr;
+        if (found) {
+            item.key = first->key;
+            kt_map_elem_t *e = kt_map_lookup(&d->map, item.key, KT_MAP_LOOKUP_REMOVE_IF_FOUND);
+            if (e == nullptr) {
+                raise_key_error(item.key); // a key's __eq__ removed it meanwhile
+            }
+            item.value = e->value;
+            e->value = KT_OBJ_NULL;
         }
     }
-    kt_obj_t pair[2] = {map->table[i].key, map->table[i].value};
-    kt_map_elem_t *e = kt_map_lookup(map, pair[0], KT_MAP_LOOKUP_REMOVE_IF_FOUND);
-    e->value = KT_OBJ_NULL;
+    if (!found) {
+        kt_raise_msg_varg(&kt_type_KeyError, KT_ERROR_TEXT("popitem(): %q is empty"), (qstr)KT_QSTR_dict);
+    }
+    kt_obj_t pair[2] = {item.key, item.value};
     return kt_obj_new_tuple(2, pair);
 }
-KT_DEFINE_CONST_FUN_OBJ_1(dict_popitem_obj, dict_popitem);
+KT_DEFINE_CONST_FUN_OBJ_KW(dict_popitem_obj, 1, dict_popitem);
 
 kt_obj_t dict_setdefault(size_t n_args, const kt_obj_t *args) {
     kt_obj_dict_t *d = kt_obj_dict_self(args[0]);
@@ -454,12 +464,7 @@ size_t kt_obj_dict_len(kt_obj_t self) { return dict_obj(self)->map.used; }
 kt_obj_t kt_obj_dict_copy(kt_obj_t self) {
     kt_obj_dict_t *d = dict_obj(self);
     kt_obj_dict_t *c = kt_obj_malloc(kt_obj_dict_t, d->base.type);
-    c->map = d->map;
-    c->map.is_fixed = 0;
-    c->map.table = m_new(kt_map_elem_t, d->map.alloc);
-    if (d->map.alloc != 0) {
-        std::memcpy(c->map.table, d->map.table, d->map.alloc * sizeof(kt_map_elem_t));
-    }
+    kt_map_copy(&c->map, &d->map);
     return KT_OBJ_FROM_PTR(c);
 }
 

@@ -1,5 +1,6 @@
-// Dictionaries and OrderedDict (a dict whose map keeps insertion order), their views, and
-// constant dicts for the method and constant tables of built-in types and modules.
+// Dictionaries (which keep insertion order) and OrderedDict (a dict whose equality also compares
+// the order and which can move entries), their views, and constant dicts for the method and
+// constant tables of built-in types and modules.
 #pragma once
 
 #include "py/map.h"
@@ -48,8 +49,8 @@ inline kt_map_t *kt_obj_dict_get_map(kt_obj_t self) { return &((kt_obj_dict_t *)
 // instance (TypeError otherwise).
 kt_obj_dict_t *kt_obj_dict_self(kt_obj_t o);
 
-// The next live entry at or after *cur in table order (insertion order for ordered maps), or
-// null at the end; *cur moves past it. Re-reads the table on every call.
+// The next live entry at or after *cur in insertion order, or null at the end; *cur moves past
+// it. Re-reads the table on every call.
 kt_map_elem_t *kt_dict_iter_next(kt_obj_dict_t *dict, size_t *cur);
 kt_obj_t kt_obj_new_dict_view(kt_obj_t dict, kt_dict_view_kind_t kind);
 // Iterates the keys, values or (key, value) tuples of a dict in the caller's buffer.

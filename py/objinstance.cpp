@@ -71,11 +71,7 @@ bool never_forwarded_to_getattr(qstr attr) {
 kt_obj_t members_copy(kt_obj_instance_t *self) {
     kt_obj_t d = kt_obj_new_dict(0);
     kt_map_t *map = kt_obj_dict_get_map(d);
-    *map = self->members;
-    map->table = m_new(kt_map_elem_t, self->members.alloc);
-    if (self->members.alloc != 0) {
-        std::memcpy(map->table, self->members.table, self->members.alloc * sizeof(kt_map_elem_t));
-    }
+    kt_map_copy(map, &self->members);
     map->is_fixed = 1; // a snapshot: it cannot be changed, and changing it could not add attributes
     return d;
 }

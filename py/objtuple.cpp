@@ -124,11 +124,14 @@ kt_obj_t kt_obj_tuple_unary_op(kt_unary_op_t op, kt_obj_t self) {
         case KT_UNARY_OP_LEN:
             return kt_obj_new_small_int((kt_int_t)t->len);
         case KT_UNARY_OP_HASH: {
+            // Each item's hash is mixed in with a multiply and a rotation, so the order of the
+            // items counts: keys such as (x, y), (y, x) and (x + 1, y - 1) do not all meet.
             kt_uint_t h = (kt_uint_t)(uintptr_t)&kt_const_empty_tuple_obj;
             for (size_t i = 0; i < t->len; ++i) {
-                h += (kt_uint_t)kt_obj_small_int_value(kt_unary_op(KT_UNARY_OP_HASH, t->items[i]));
+                h += (kt_uint_t)kt_obj_small_int_value(kt_unary_op(KT_UNARY_OP_HASH, t->items[i])) * 0x85EBCA77u;
+                h = ((h << 13) | (h >> 19)) * 0x9E3779B1u;
             }
-            return kt_small_int_from_word(h);
+            return kt_small_int_from_word(h + (kt_uint_t)t->len);
         }
         default:
             return KT_OBJ_NULL;

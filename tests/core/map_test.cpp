@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -39,64 +40,96 @@ kt_obj_t key_for(int i) {
 
 } // namespace
 
-TEST_F(Map, RandomOperationsAgainstAModelInBothForms) {
-    for (bool ordered : {false, true}) {
+// The live keys in entry order.
+std::vector<kt_obj_t> keys_in_order(const kt_map_t &map) {
+    std::vector<kt_obj_t> keys;
+    for (size_t i = 0; i < map.alloc; ++i) {
+        if (kt_map_slot_is_filled(&map, i)) {
+            keys.push_back(map.table[i].key);
+        }
+    }
+    return keys;
+}
+
+TEST_F(Map, RandomOperationsKeepInsertionOrder) {
+    // A few distinct keys keep the map small (searched entry by entry); many make it indexed.
+    for (size_t distinct : {7u, 600u}) {
         kt_map_t map;
         kt_map_init(&map, 0);
-        map.is_ordered = ordered;
-        std::mt19937 rng(ordered ? 7 : 8);
-        std::map<int, kt_obj_t> model;  // key id -> value
-        std::vector<int> order;          // insertion order of the live keys
-        std::vector<kt_obj_t> keys(600); // one object per id, kept for the test's life
+        std::mt19937 rng((unsigned)distinct);
+        std::map<kt_obj_t, kt_obj_t> model; // key -> value
+        std::vector<kt_obj_t> order;        // the model's insertion order
+        std::vector<kt_obj_t> keys(distinct);
         for (size_t i = 0; i < keys.size(); ++i) {
             keys[i] = key_for((int)i);
         }
-        for (int step = 0; step < 6000; ++step) {
-            int id = (int)(rng() % (ordered ? 120 : keys.size()));
-            kt_obj_t key = keys[(size_t)id];
-            switch (rng() % 3) {
-                case 0: {
+        for (int step = 0; step < 8000; ++step) {
+            kt_obj_t key = keys[rng() % keys.size()];
+            switch (rng() % 6) {
+                case 0:
+                case 1: {
                     kt_map_elem_t *e = kt_map_lookup(&map, key, KT_MAP_LOOKUP_ADD_IF_NOT_FOUND);
-                    ASSERT_EQ(e->value == KT_OBJ_NULL, model.count(id) == 0);
+                    ASSERT_EQ(e->value == KT_OBJ_NULL, model.count(key) == 0);
                     if (e->value == KT_OBJ_NULL) {
-                        order.push_back(id);
+                        order.push_back(key);
                     }
                     e->value = kt_obj_new_small_int(step);
-                    model[id] = e->value;
+                    model[key] = e->value;
                     break;
                 }
-                case 1: {
+                case 2: {
                     kt_map_elem_t *e = kt_map_lookup(&map, key, KT_MAP_LOOKUP_REMOVE_IF_FOUND);
-                    ASSERT_EQ(e != nullptr, model.count(id) == 1);
+                    ASSERT_EQ(e != nullptr, model.count(key) == 1);
                     if (e != nullptr) {
-                        ASSERT_EQ(e->value, model[id]); // the removed value is handed back
-                        model.erase(id);
-                        order.erase(std::find(order.begin(), order.end(), id));
+                        ASSERT_EQ(e->value, model[key]); // the removed value is handed back
+                        e->value = KT_OBJ_NULL;
+                        model.erase(key);
+                        order.erase(std::find(order.begin(), order.end(), key));
+                    }
+                    break;
+                }
+                case 3: {
+                    kt_map_elem_t last;
+                    ASSERT_EQ(kt_map_pop_last(&map, &last), !order.empty());
+                    if (!order.empty()) {
+                        ASSERT_EQ(last.key, order.back());
+                        ASSERT_EQ(last.value, model[last.key]);
+                        model.erase(last.key);
+                        order.pop_back();
+                    }
+                    break;
+                }
+                case 4: {
+                    kt_map_elem_t *e = kt_map_lookup(&map, key, KT_MAP_LOOKUP);
+                    if (e != nullptr) {
+                        bool to_end = rng() % 2 == 0;
+                        kt_map_move_entry(&map, e, to_end);
+                        order.erase(std::find(order.begin(), order.end(), key));
+                        order.insert(to_end ? order.end() : order.begin(), key);
                     }
                     break;
                 }
                 default: {
                     kt_map_elem_t *e = kt_map_lookup(&map, key, KT_MAP_LOOKUP);
-                    ASSERT_EQ(e != nullptr, model.count(id) == 1);
+                    ASSERT_EQ(e != nullptr, model.count(key) == 1);
                     if (e != nullptr) {
-                        ASSERT_EQ(e->value, model[id]);
+                        ASSERT_EQ(e->value, model[key]);
                     }
                 }
             }
             ASSERT_EQ(map.used, model.size());
-        }
-        if (ordered) {
-            ASSERT_EQ(order.size(), map.used);
-            for (size_t i = 0; i < order.size(); ++i) {
-                ASSERT_EQ(map.table[i].key, keys[(size_t)order[i]]) << i;
+            if (step % 50 == 0) {
+                ASSERT_EQ(keys_in_order(map), order) << step;
             }
         }
+        ASSERT_EQ(keys_in_order(map), order);
         kt_map_clear(&map);
-        EXPECT_EQ(map.is_ordered, ordered ? 1u : 0u); // clearing keeps the form
+        EXPECT_EQ(map.used, 0u);
+        EXPECT_EQ(kt_map_lookup(&map, keys[0], KT_MAP_LOOKUP), nullptr);
     }
 }
 
-TEST_F(Map, GrowthSizesAndDeletedSlotReuse) {
+TEST_F(Map, GrowthAndReinsertion) {
     EXPECT_EQ(kt_map_size_for(3), 4u);
     EXPECT_EQ(kt_map_size_for(13), 17u);
     EXPECT_EQ(kt_map_size_for(54907), 54907u);
@@ -108,19 +141,36 @@ TEST_F(Map, GrowthSizesAndDeletedSlotReuse) {
         kt_map_lookup(&map, kt_obj_new_small_int(i), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_none;
         if (sizes.empty() || sizes.back() != map.alloc) {
             sizes.push_back(map.alloc);
+            EXPECT_EQ(map.is_linear, map.alloc <= 10) << map.alloc;
         }
     }
-    // Tables of up to 8 slots fill up; larger ones grow before an insertion would fill more
-    // than three quarters of them.
-    EXPECT_EQ(sizes, (std::vector<size_t>{2, 4, 6, 8, 10, 12, 17, 23, 29}));
-    EXPECT_LE(map.used * 4, map.alloc * 3);
-    // 1 and 1 + alloc share a start slot: after removing 1, the other goes into its slot.
-    kt_map_elem_t *e1 = kt_map_lookup(&map, kt_obj_new_small_int(1), KT_MAP_LOOKUP_REMOVE_IF_FOUND);
-    ASSERT_NE(e1, nullptr);
-    size_t alloc = map.alloc;
-    kt_map_elem_t *e = kt_map_lookup(&map, kt_obj_new_small_int(1 + (kt_int_t)alloc), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND);
-    EXPECT_EQ(e, e1);
-    EXPECT_EQ(map.alloc, alloc);
+    // Entry slots fill up before the table grows through the size table.
+    EXPECT_EQ(sizes, (std::vector<size_t>{2, 4, 6, 8, 10, 12, 17, 23}));
+    // A key removed and stored again goes to the end, as a new key does.
+    kt_map_lookup(&map, kt_obj_new_small_int(3), KT_MAP_LOOKUP_REMOVE_IF_FOUND)->value = KT_OBJ_NULL;
+    kt_map_lookup(&map, kt_obj_new_small_int(3), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_true;
+    std::vector<kt_obj_t> keys = keys_in_order(map);
+    EXPECT_EQ(keys.back(), kt_obj_new_small_int(3));
+    EXPECT_EQ(keys[3], kt_obj_new_small_int(4));
+    // Storing and removing over and over packs the deleted entries away instead of growing.
+    for (int i = 100; i < 5000; ++i) {
+        kt_map_lookup(&map, kt_obj_new_small_int(i), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_none;
+        kt_map_lookup(&map, kt_obj_new_small_int(i), KT_MAP_LOOKUP_REMOVE_IF_FOUND)->value = KT_OBJ_NULL;
+    }
+    EXPECT_EQ(map.used, 20u);
+    EXPECT_LE(map.alloc, kt_map_size_for(2 * map.used));
+    // Emptied down to a few entries, a table rebuilt is small enough to go without an index.
+    kt_map_elem_t last;
+    while (map.used > 3) {
+        ASSERT_TRUE(kt_map_pop_last(&map, &last));
+    }
+    for (int i = 0; i < 40; ++i) {
+        kt_map_lookup(&map, kt_obj_new_small_int(7000 + i), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_none;
+        kt_map_lookup(&map, kt_obj_new_small_int(7000 + i), KT_MAP_LOOKUP_REMOVE_IF_FOUND)->value = KT_OBJ_NULL;
+    }
+    EXPECT_TRUE(map.is_linear);
+    EXPECT_EQ(keys_in_order(map), (std::vector<kt_obj_t>{kt_obj_new_small_int(0), kt_obj_new_small_int(1),
+                                                         kt_obj_new_small_int(2)}));
 }
 
 TEST_F(Map, KeyKindsAndEquality) {
@@ -162,27 +212,33 @@ TEST_F(Map, FixedTablesAndTheLookupCache) {
     // A stale hint costs nothing: another map with the key elsewhere still answers right.
     kt_map_t other;
     kt_map_init(&other, 0);
-    other.is_ordered = 1;
     kt_map_lookup(&other, kt_obj_new_qstr(KT_QSTR_index), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_none;
     EXPECT_EQ(kt_map_lookup(&other, kt_obj_new_qstr(KT_QSTR_index), KT_MAP_LOOKUP), &other.table[0]);
 }
 
-TEST_F(Map, RehashFailureLeavesTheMapIntact) {
-    kt_map_t map;
-    kt_map_init(&map, 4);
-    kt_map_lookup(&map, kt_obj_new_small_int(1), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_true;
-    kt_map_lookup(&map, kt_obj_new_small_int(2), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_false;
-    kt_map_lookup(&map, kt_obj_new_small_int(3), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_none;
-    kt_map_lookup(&map, kt_obj_new_small_int(4), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_none;
-    ASSERT_EQ(map.alloc, 4u); // full: a fifth key must grow the table
-    gc_lock();
-    kt_obj_t exc = kt_test_catch([&] { kt_map_lookup(&map, kt_obj_new_small_int(5), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND); });
-    gc_unlock();
-    ASSERT_NE(exc, KT_OBJ_NULL);
-    EXPECT_EQ(kt_obj_get_type(exc), &kt_type_MemoryError);
-    EXPECT_EQ(map.used, 4u);
-    EXPECT_EQ(map.alloc, 4u);
-    EXPECT_EQ(kt_map_lookup(&map, kt_obj_new_small_int(2), KT_MAP_LOOKUP)->value, kt_const_false);
+TEST_F(Map, GrowthFailureLeavesTheMapIntact) {
+    // A small map grows its entries; a larger one is rebuilt with a new index.
+    for (size_t n : {4u, 10u}) {
+        kt_map_t map;
+        kt_map_init(&map, n);
+        for (size_t i = 0; i < n; ++i) {
+            kt_map_lookup(&map, kt_obj_new_small_int((kt_int_t)i), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value =
+                kt_obj_new_small_int((kt_int_t)i + 100);
+        }
+        ASSERT_EQ(map.alloc, n); // full: one more key must grow the table
+        gc_lock();
+        kt_obj_t exc = kt_test_catch(
+            [&] { kt_map_lookup(&map, kt_obj_new_small_int(-1), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND); });
+        gc_unlock();
+        ASSERT_NE(exc, KT_OBJ_NULL);
+        EXPECT_EQ(kt_obj_get_type(exc), &kt_type_MemoryError);
+        EXPECT_EQ(map.used, n);
+        EXPECT_EQ(map.alloc, n);
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(kt_map_lookup(&map, kt_obj_new_small_int((kt_int_t)i), KT_MAP_LOOKUP)->value,
+                      kt_obj_new_small_int((kt_int_t)i + 100));
+        }
+    }
 }
 
 TEST_F(Map, SetsAgainstAModel) {

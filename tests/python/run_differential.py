@@ -5,7 +5,8 @@
     run_differential.py --ketch build/ketch tests/python/*.py     (a verdict per program)
 
 Both outputs are normalised before comparing: object addresses become 0xADDR, the items of
-dict and set displays are sorted, and floats are rounded to 6 significant digits (Ketch floats
+set displays are sorted (sets iterate in table order; dicts keep insertion order, so dict
+displays are compared as they stand), and floats are rounded to 6 significant digits (Ketch floats
 are single precision). The exit statuses must agree too.
 
 A program whose behaviour differs from CPython on purpose has an expected-output file next to
@@ -44,8 +45,9 @@ def round_float(match):
     return "%.6g" % value
 
 
-def split_top_level(body):
-    """Splits the text between braces at the commas that are not nested in brackets or quotes."""
+def split_top_level(body, separator=","):
+    """Splits the text between braces at the separators that are not nested in brackets or
+    quotes."""
     items, depth, quote, start = [], 0, None, 0
     for i, ch in enumerate(body):
         if quote:
@@ -57,15 +59,20 @@ def split_top_level(body):
             depth += 1
         elif ch in ")]}":
             depth -= 1
-        elif ch == "," and depth == 0:
+        elif ch == separator and depth == 0:
             items.append(body[start:i].strip())
             start = i + 1
     items.append(body[start:].strip())
     return [item for item in items if item]
 
 
+def is_dict_item(item):
+    return len(split_top_level(item, ":")) > 1
+
+
 def sort_braces(text):
-    """Sorts the items of every {...} display, innermost first."""
+    """Sorts the items of every set display ({...} without key: value items), innermost
+    first."""
     out, stack = [], []
     quote = None
     for ch in text:
@@ -83,7 +90,9 @@ def sort_braces(text):
         elif ch == "}" and stack:
             start = stack.pop()
             body = "".join(out[start + 1:])
-            items = sorted(split_top_level(body))
+            items = split_top_level(body)
+            if not any(is_dict_item(item) for item in items):
+                items.sort()
             del out[start:]
             out.append("{" + ", ".join(items) + "}")
         else:
