@@ -22,3 +22,8 @@ add_library(lodestone_rtos STATIC
   ${CMAKE_CURRENT_LIST_DIR}/timer.cpp)
 find_package(Threads REQUIRED)
 target_link_libraries(lodestone_rtos PUBLIC Threads::Threads)
+
+# The operating system's standard allocator, on its own so that the port heap can use it
+# without the rest of the kernel.
+add_library(lodestone_libc_heap STATIC ${CMAKE_CURRENT_LIST_DIR}/libc_heap.cpp)
+target_link_libraries(lodestone_libc_heap PUBLIC lodestone_tlsf Threads::Threads)

@@ -196,11 +196,15 @@ class Vfs : public DriveTest {
 protected:
     void SetUp() override {
         DriveTest::SetUp();
+        start_vm();
+        ASSERT_TRUE(filesystem_init(true, false));
+        start_run();
+    }
+    // A reboot rebuilds the port heap, which held the interpreter's blocks: a new instance.
+    void start_vm() {
         kt_test_vm_config_t config;
         config.heap_bytes = 192 * 1024;
         kt_test_vm_init(config);
-        ASSERT_TRUE(filesystem_init(true, false));
-        start_run();
     }
     void TearDown() override {
         kt_vfs_umount_heap_mounts();
@@ -635,6 +639,7 @@ TEST_F(Vfs, EraseFilesystemGivesANewDriveAndResets) {
     sim_set_reboot_handler(nullptr);
     EXPECT_EQ(reboots, 1);
     reboot();
+    start_vm();
     ASSERT_TRUE(filesystem_init(false, false));
     start_run();
     EXPECT_EQ(outcome([] { open_file("/mine.txt"); }), "OSError 2");

@@ -4,14 +4,26 @@
 
 #include <cstdlib>
 
+#include "lib/rtos/libc_heap.h"
 #include "lib/tlsf/tlsf.h"
 #include "supervisor/shared/port_hooks.h"
 
 namespace {
 
-// The RAM the operating system leaves free: the 320 KiB main bank and the 96 KiB second bank.
-alignas(16) uint8_t ram_bank0[PORT_HEAP_REGION0_BYTES];
+// The second RAM bank, which the operating system leaves alone. The main bank's free part is
+// the standard allocator's arena.
 alignas(16) uint8_t ram_bank1[PORT_HEAP_REGION1_BYTES];
+
+// The standard allocator the port heap probes and falls back to: the operating system's on
+// the board; the host's for tests that ask for one.
+struct standard_allocator_t {
+    void *(*malloc)(size_t);
+    void (*free)(void *);
+    void *(*realloc)(void *, size_t);
+};
+constexpr standard_allocator_t board_allocator = {libc_malloc, libc_free, libc_realloc};
+constexpr standard_allocator_t host_allocator = {std::malloc, std::free, std::realloc};
+standard_allocator_t standard = board_allocator;
 
 constexpr size_t MAX_POOL_BYTES = 0x50000;
 
@@ -32,14 +44,14 @@ void build_heap() {
     heap = nullptr;
     valid_pool_count = 0;
     // Where a small allocation lands shows which region the standard allocator lives in.
-    void *probe = std::malloc(32);
+    void *probe = standard.malloc(32);
     int malloc_region = -1;
     for (int i = 0; i < PORT_HEAP_REGION_COUNT; ++i) {
         if (in_region(probe, ram_bounds[i])) {
             malloc_region = i;
         }
     }
-    std::free(probe);
+    standard.free(probe);
     malloc_region_start = malloc_region_end = nullptr;
     for (int i = 0; i < PORT_HEAP_REGION_COUNT; ++i) {
         pools[i] = nullptr;
@@ -88,19 +100,28 @@ void note_free_block(void *ptr, size_t size, int used, void *user) {
 } // namespace
 
 void port_heap_init_sized(size_t region0_bytes, size_t region1_bytes, bool allow_fallback) {
-    if (region0_bytes > sizeof(ram_bank0)) {
-        region0_bytes = sizeof(ram_bank0);
+    uint8_t *bank0 = libc_heap_arena_start();
+    if (region0_bytes > (size_t)(libc_heap_arena_end() - bank0)) {
+        region0_bytes = (size_t)(libc_heap_arena_end() - bank0);
     }
     if (region1_bytes > sizeof(ram_bank1)) {
         region1_bytes = sizeof(ram_bank1);
     }
-    ram_bounds[0] = {ram_bank0, ram_bank0 + region0_bytes};
+    ram_bounds[0] = {bank0, bank0 + region0_bytes};
     ram_bounds[1] = {ram_bank1, ram_bank1 + region1_bytes};
+    // Region 0 is a pool here, so the standard allocator cannot be the one living in it.
+    standard = host_allocator;
     fallback_allowed = allow_fallback;
     build_heap();
 }
 
-void port_heap_init() { port_heap_init_sized(sizeof(ram_bank0), sizeof(ram_bank1), true); }
+void port_heap_init() {
+    ram_bounds[0] = {libc_heap_arena_start(), libc_heap_arena_end()};
+    ram_bounds[1] = {ram_bank1, ram_bank1 + sizeof(ram_bank1)};
+    standard = board_allocator;
+    fallback_allowed = true;
+    build_heap();
+}
 
 port_heap_region_t port_heap_region(int index) { return ram_bounds[index]; }
 
@@ -121,7 +142,7 @@ void *port_malloc(size_t size, bool dma_capable) {
         p = tlsf_malloc(heap, size);
     }
     if (p == nullptr && fallback_allowed) {
-        p = std::malloc(size);
+        p = standard.malloc(size);
     }
     return p;
 }
@@ -133,7 +154,7 @@ void port_free(void *ptr) {
     if (port_heap_in_pool(ptr)) {
         tlsf_free(heap, ptr);
     } else {
-        std::free(ptr);
+        standard.free(ptr);
     }
 }
 
@@ -142,7 +163,7 @@ void *port_realloc(void *ptr, size_t size, bool dma_capable) {
         return port_malloc(size, dma_capable);
     }
     if (!port_heap_in_pool(ptr)) {
-        return std::realloc(ptr, size);
+        return standard.realloc(ptr, size);
     }
     return tlsf_realloc(heap, ptr, size);
 }
