@@ -90,6 +90,16 @@ void message_print_strn(void *data, const char *str, size_t n) {
     s->len += take;
 }
 
+// The exception whose one argument is `str` over `text` (the empty text when there is none).
+kt_obj_t exception_with_text(const kt_obj_type_t *type, kt_obj_str_t *str, const char *text, size_t len) {
+    str->base.type = &kt_type_str;
+    str->data = (const uint8_t *)(text != nullptr ? text : "");
+    str->len = text != nullptr ? len : 0;
+    str->hash = qstr_compute_hash((const char *)str->data, str->len);
+    kt_obj_t arg = KT_OBJ_FROM_PTR(str);
+    return kt_obj_exception_make_new(type, 1, 0, &arg);
+}
+
 kt_obj_t exception_with_message(const kt_obj_type_t *type, const compressed_string *fmt, va_list args) {
     if (fmt == nullptr || gc_is_locked()) {
         return kt_obj_new_exception(type);
@@ -98,7 +108,6 @@ kt_obj_t exception_with_message(const kt_obj_type_t *type, const compressed_stri
     if (str == nullptr) {
         return kt_obj_new_exception(type);
     }
-    str->base.type = &kt_type_str;
     message_sink sink = {nullptr, 0, 0, false};
     sink.alloc = decompress_length(fmt);
     sink.buf = (char *)m_malloc_maybe_without_collect(sink.alloc);
@@ -106,15 +115,8 @@ kt_obj_t exception_with_message(const kt_obj_type_t *type, const compressed_stri
         kt_print_t print = {&sink, message_print_strn};
         kt_vcprintf(&print, fmt, args);
         sink.buf[sink.len] = '\0';
-        str->data = (const uint8_t *)sink.buf;
-        str->len = sink.len;
-    } else {
-        str->data = (const uint8_t *)"";
-        str->len = 0;
     }
-    str->hash = qstr_compute_hash((const char *)str->data, str->len);
-    kt_obj_t arg = KT_OBJ_FROM_PTR(str);
-    return kt_obj_exception_make_new(type, 1, 0, &arg);
+    return exception_with_text(type, str, sink.buf, sink.len);
 }
 
 void print_args_or_message(const kt_print_t *print, kt_obj_exception_t *e, kt_print_kind_t kind) {
@@ -302,9 +304,22 @@ kt_obj_t kt_obj_new_exception_msg_varg(const kt_obj_type_t *type, const compress
     return e;
 }
 
+// A fixed message is expanded straight into its text, without the formatted printer: the
+// recursion error is raised with the stack nearly used up, and the printer's frames would not
+// fit in the room the depth limit leaves.
 kt_obj_t kt_obj_new_exception_msg(const kt_obj_type_t *type, const compressed_string *msg) {
-    // A message is formatted, so a '%' in it must stand for itself: pass it as the one argument.
-    return kt_obj_new_exception_msg_varg(type, KT_ERROR_TEXT("%S"), msg);
+    if (msg == nullptr || gc_is_locked()) {
+        return kt_obj_new_exception(type);
+    }
+    kt_obj_str_t *str = (kt_obj_str_t *)m_malloc_maybe(sizeof(kt_obj_str_t));
+    if (str == nullptr) {
+        return kt_obj_new_exception(type);
+    }
+    char *text = (char *)m_malloc_maybe_without_collect(decompress_length(msg));
+    if (text != nullptr) {
+        decompress(msg, text);
+    }
+    return exception_with_text(type, str, text, text != nullptr ? std::strlen(text) : 0);
 }
 
 // ---- Raising ----

@@ -11,13 +11,16 @@
 #include "lib/rtos/timeout.h"
 #include "lib/rtos/wait_queue.h"
 
-// Host stacks: host code needs more than the board's budgets, and sanitizers more still.
+// Host stacks. A thread created with a size gets a stack of that many board bytes (times the
+// build's frame growth) as its visible stack, and below it a reserve that nothing counts on,
+// so code that runs past the board's stack is caught by its own checks instead of crashing
+// the host. A thread created without a size gets a host-sized stack.
 #ifdef LODESTONE_SANITIZE
 constexpr size_t host_min_thread_stack = 4u << 20;
-constexpr size_t host_main_thread_stack = 16u << 20;
+constexpr size_t host_stack_reserve = 4u << 20;
 #else
 constexpr size_t host_min_thread_stack = 256u << 10;
-constexpr size_t host_main_thread_stack = 1u << 20;
+constexpr size_t host_stack_reserve = 256u << 10;
 #endif
 
 #define KERNEL_CONTAINER_OF(ptr, type, member) ((type *)((char *)(ptr) - offsetof(type, member)))

@@ -19,8 +19,7 @@ void main_thread_entry(void *entry, void *, void *) {
 } // namespace
 
 int sim_kernel_run(const sim_kernel_config *config, int (*entry)(void)) {
-    size_t stack = config->main_stack_size ? config->main_stack_size : host_main_thread_stack;
-    k_thread_create(&main_thread, nullptr, stack, main_thread_entry, (void *)entry, nullptr, nullptr,
+    k_thread_create(&main_thread, nullptr, config->main_stack_size, main_thread_entry, (void *)entry, nullptr, nullptr,
                     config->main_priority, 0, K_NO_WAIT);
     k_thread_name_set(&main_thread, "main");
     main_started = true;

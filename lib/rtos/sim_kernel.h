@@ -7,7 +7,7 @@
 #include "lib/rtos/thread.h"
 
 struct sim_kernel_config {
-    size_t main_stack_size; // host bytes; 0 for the default
+    size_t main_stack_size; // the board's bytes; 0 for a host-sized stack
     int main_priority;      // the main thread's priority before the firmware sets its own
 };
 
@@ -15,3 +15,6 @@ struct sim_kernel_config {
 int sim_kernel_run(const sim_kernel_config *config, int (*entry)(void));
 // The main thread (null before sim_kernel_run).
 k_thread *sim_kernel_main_thread(void);
+// Bytes a thread created with a stack size has used below its board stack (0 when it never
+// ran past it; counted up to the first 64 KiB of the hidden reserve).
+size_t sim_thread_stack_overrun(const k_thread *thread);

@@ -1,5 +1,5 @@
-// Threads. Every kernel thread is a host thread with a stack of its own, at least as large as
-// requested.
+// Threads. Every kernel thread is a host thread with a stack of its own: the board's size as
+// its visible stack, and a hidden reserve below.
 
 #include "lib/rtos/thread.h"
 
@@ -12,6 +12,7 @@
 #include "lib/rtos/kernel_private.h"
 #include "lib/rtos/os_errno.h"
 #include "lib/rtos/printk.h"
+#include "lib/rtos/sim_kernel.h"
 #include "lib/rtos/sim_clock.h"
 #include "lib/rtos/uptime.h"
 
@@ -30,9 +31,34 @@ void thread_finish(k_thread *thread) {
     kernel_unlock();
 }
 
+// The top of the reserve is painted, so that a thread that runs past its board stack shows.
+constexpr size_t watched_reserve = 64u << 10;
+constexpr uint32_t reserve_paint = 0xa5a5a5a5u;
+
+__attribute__((no_sanitize_address)) void paint_reserve(uintptr_t below) {
+    volatile uint32_t *word = (volatile uint32_t *)(below - watched_reserve);
+    for (size_t i = 0; i < watched_reserve / 4; i++) {
+        word[i] = reserve_paint;
+    }
+}
+
+// The board's stack starts where the thread's entry runs and ends its size below.
+void take_board_stack(k_thread *thread) {
+    if (thread->board_stack_size == 0) {
+        return;
+    }
+    volatile char here = 0;
+    uintptr_t top = ((uintptr_t)&here + 16) & ~(uintptr_t)15;
+    thread->stack_info.start = (top - thread->board_stack_size) & ~(uintptr_t)15;
+    thread->stack_info.size = top - thread->stack_info.start;
+    thread->stack_info.delta = 0;
+    paint_reserve(thread->stack_info.start);
+}
+
 void *thread_trampoline(void *arg) {
     k_thread *thread = (k_thread *)arg;
     kernel_set_current(thread);
+    take_board_stack(thread);
     thread->entry(thread->p1, thread->p2, thread->p3);
     thread_finish(thread);
     return nullptr;
@@ -43,7 +69,7 @@ void start_host_locked(k_thread *thread) {
     if (thread->counted) {
         kernel_running_add(1);
     }
-    size_t size = thread->stack_info.size < host_min_thread_stack ? host_min_thread_stack : thread->stack_info.size;
+    size_t size = thread->board_stack_size ? thread->board_stack_size + host_stack_reserve : host_min_thread_stack;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, size);
@@ -80,6 +106,18 @@ void join_host(k_thread *thread) {
 
 } // namespace
 
+__attribute__((no_sanitize_address)) size_t sim_thread_stack_overrun(const k_thread *thread) {
+    if (thread->board_stack_size == 0) {
+        return 0;
+    }
+    const volatile uint32_t *word = (const volatile uint32_t *)(thread->stack_info.start - watched_reserve);
+    size_t untouched = 0;
+    while (untouched < watched_reserve / 4 && word[untouched] == reserve_paint) {
+        untouched++;
+    }
+    return watched_reserve - untouched * 4;
+}
+
 k_thread_stack_t *k_thread_stack_alloc(size_t size, int flags) {
     (void)flags;
     uint8_t *block = (uint8_t *)malloc(stack_header + (size ? size : 1));
@@ -110,7 +148,7 @@ k_tid_t k_thread_create(k_thread *thread, k_thread_stack_t *stack, size_t stack_
     (void)stack; // the host thread gets a stack of its own
     (void)options;
     *thread = k_thread{};
-    thread->stack_info.size = stack_size;
+    thread->board_stack_size = stack_size * LODESTONE_STACK_SCALE;
     thread->prio = prio;
     thread->entry = entry;
     thread->p1 = p1;

@@ -28,6 +28,7 @@ enum k_thread_state_t : uint8_t {
 
 struct k_thread {
     k_thread_stack_info stack_info;
+    size_t board_stack_size; // the size it was created with, in host bytes; 0 for a host-sized stack
     int prio;
     const char *name;
 
@@ -56,8 +57,10 @@ struct k_thread {
 
 typedef k_thread *k_tid_t;
 
-// Stacks. The host thread runs on a stack of its own of at least the requested size; a stack
-// object only carries the allocation, as the board's allocated stacks do.
+// Stacks. The host thread runs on a stack of its own: the requested size (scaled by the
+// build's frame growth, LODESTONE_STACK_SCALE) is what stack_info reports, from the thread's
+// entry down, with a hidden reserve below it. A stack object only carries the allocation, as
+// the board's allocated stacks do.
 typedef uint8_t k_thread_stack_t;
 #define K_THREAD_STACK_DEFINE(sym, size) k_thread_stack_t sym[size]
 #define K_THREAD_STACK_SIZEOF(sym) sizeof(sym)

@@ -27,13 +27,9 @@ namespace {
 
 constexpr size_t default_pystack_bytes = 2048;
 constexpr size_t default_heap_bytes = 8192;
-// Stack kept below the depth limit for the native frames between two depth checks; sanitizer
-// builds have far larger frames.
-#if LODESTONE_SANITIZE
-constexpr size_t stack_reserve_bytes = 256 * 1024;
-#else
-constexpr size_t stack_reserve_bytes = 1024;
-#endif
+// Stack kept below the depth limit for the native frames between two depth checks (host
+// builds with larger frames scale it as they scale the stack).
+constexpr size_t stack_reserve_bytes = 1024 * LODESTONE_STACK_SCALE;
 
 void *heap_block = nullptr;
 void *pystack_block = nullptr;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "lib/rtos/sim_kernel.h"
 #include "tests/rtos/rtos_test_support.h"
 
 namespace {
@@ -69,6 +70,46 @@ TEST_F(ThreadTest, StackBoundsContainTheThreadsFramesAndPriorityIsKept) {
     EXPECT_GT(local, start);
     EXPECT_LT(local, start + size);
     EXPECT_EQ(prio, 14);
+}
+
+// Uses about `bytes` of stack below the caller's frame.
+__attribute__((noinline)) size_t burn_stack(size_t bytes) {
+    volatile char block[512];
+    block[0] = (char)bytes;
+    return bytes <= sizeof block ? (size_t)block[0] : burn_stack(bytes - sizeof block) + block[0];
+}
+
+TEST(ThreadStack, ASizedStackIsTheBoardsFromTheEntryDownAndAnOverrunShows) {
+    struct probe_t {
+        uintptr_t local, start;
+        size_t size;
+        size_t burn;
+        size_t overrun;
+    };
+    for (size_t burn : {size_t(1024), size_t(12 * 1024)}) {
+        probe_t probe = {0, 0, 0, burn, 0};
+        k_thread worker;
+        k_thread_create(&worker, nullptr, 8192 / LODESTONE_STACK_SCALE, [](void *arg, void *, void *) {
+            probe_t *p = (probe_t *)arg;
+            int here = 0;
+            p->local = (uintptr_t)&here;
+            p->start = k_current_get()->stack_info.start;
+            p->size = k_current_get()->stack_info.size;
+            burn_stack(p->burn);
+            p->overrun = sim_thread_stack_overrun(k_current_get()); // the host stack goes at the end
+        }, &probe, nullptr, nullptr, 7, 0, K_NO_WAIT);
+        ASSERT_EQ(k_thread_join(&worker, K_FOREVER), 0);
+        size_t asked = 8192 / LODESTONE_STACK_SCALE * LODESTONE_STACK_SCALE;
+        EXPECT_GE(probe.size, asked);
+        EXPECT_LT(probe.size, asked + 16);
+        EXPECT_GT(probe.local, probe.start);
+        EXPECT_LT(probe.local, probe.start + probe.size);
+        if (burn < 8192) {
+            EXPECT_EQ(probe.overrun, 0u);
+        } else {
+            EXPECT_GE(probe.overrun, 12u * 1024 - 8192);
+        }
+    }
 }
 
 TEST(ThreadStack, AllocatedStacksAreFreedOnce) {

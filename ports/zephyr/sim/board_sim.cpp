@@ -30,6 +30,8 @@ SIM_REGISTRY_DECLARE(lodestone_options, sim_option_t);
 namespace {
 
 constexpr const char *resume_variable = "LODESTONE_SIM_RESUME";
+// The operating system's configuration gives the main thread this stack.
+constexpr size_t board_main_stack_bytes = 24288;
 const char *const reset_kind_names[] = {"pin", "software", "watchdog", "brownout", "power"};
 const uint32_t reset_kind_causes[] = {RESET_PIN, RESET_SOFTWARE, RESET_WATCHDOG, RESET_BROWNOUT, RESET_POR};
 
@@ -59,7 +61,6 @@ uint64_t seed = 1;
 bool saved_word_given = false;
 uint32_t saved_word = 0;
 sim_reset_kind_t first_cause = SIM_RESET_POWER;
-size_t main_stack_bytes = 0;
 double max_seconds = 0;
 bool button_held = false;
 bool show_help = false;
@@ -120,14 +121,6 @@ bool apply_saved_word(const char *value) {
     return saved_word_given = true;
 }
 bool apply_reset_cause(const char *value) { return sim_reset_kind_parse(value, &first_cause); }
-bool apply_stack(const char *value) {
-    uint64_t kib;
-    if (!parse_uint(value, &kib, 10) || kib < 64 || kib > (1u << 20)) {
-        return false;
-    }
-    main_stack_bytes = (size_t)kib << 10;
-    return true;
-}
 bool apply_max_seconds(const char *value) {
     char *end = nullptr;
     max_seconds = strtod(value, &end);
@@ -173,7 +166,6 @@ SIM_OPTION_DEFINE(option_saved_word, "--saved-word", "WORD", apply_saved_word,
 SIM_OPTION_DEFINE(option_reset_cause, "--reset-cause", "power|pin|software|watchdog|brownout",
                   apply_reset_cause, "the cause of the first boot");
 SIM_OPTION_DEFINE(option_button, "--button", "held|released", apply_button, "the user button at power-up");
-SIM_OPTION_DEFINE(option_stack, "--stack", "KIB", apply_stack, "the main thread's stack size");
 SIM_OPTION_DEFINE(option_max_seconds, "--max-seconds", "S", apply_max_seconds,
                   "stop after S seconds of host time (exit status 124)");
 SIM_OPTION_DEFINE(option_help, "--help", nullptr, apply_help, "show this help");
@@ -382,6 +374,7 @@ void log_boot() {
 
 // Leaves the host program; the lock keeps a reset and a power-off from racing.
 void leave_board(const char *event_name, const char *key, const char *value) {
+    sim_board_check_stack();
     pthread_mutex_lock(&power_mutex);
     sim_control_freeze(&board.control);
     fflush(nullptr);
@@ -410,6 +403,23 @@ bool sim_reset_kind_parse(const char *name, sim_reset_kind_t *kind) {
 }
 
 int sim_board_boot_count(void) { return board.boot; }
+
+void sim_board_check_stack(void) {
+    static size_t reported = 0;
+    const k_thread *main_thread = sim_kernel_main_thread();
+    size_t overrun = main_thread != nullptr ? sim_thread_stack_overrun(main_thread) : 0;
+    if (overrun <= reported) {
+        return;
+    }
+    reported = overrun;
+    printk("main thread stack overrun: %u bytes\n", (unsigned)overrun);
+    fprintf(stderr, "lodestone: the main thread ran %u bytes past the end of its stack: on the board "
+            "this would have crashed\n", (unsigned)overrun);
+    sim_event_t event;
+    sim_event_begin(&event, "stack_overflow");
+    sim_event_add_int(&event, "bytes", (int64_t)overrun);
+    sim_event_emit(&event);
+}
 
 void sim_board_reset(sim_reset_kind_t kind) {
     leave_board("reset", "kind", sim_reset_kind_name(kind));
@@ -466,7 +476,7 @@ int sim_board_main(int argc, char **argv, int (*firmware_main)(void)) {
     }
     log_boot();
     sim_control_start(&board.control);
-    sim_kernel_config config = {main_stack_bytes, 0};
+    sim_kernel_config config = {board_main_stack_bytes, 0};
     int status = sim_kernel_run(&config, firmware_main);
     sim_board_power_off(status);
 }

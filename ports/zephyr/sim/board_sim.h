@@ -38,3 +38,6 @@ int sim_board_main(int argc, char **argv, int (*firmware_main)(void));
 int sim_board_boot_count(void);
 const char *sim_reset_kind_name(sim_reset_kind_t kind);
 bool sim_reset_kind_parse(const char *name, sim_reset_kind_t *kind);
+// Reports (standard error, OS log, a stack_overflow event) when the main thread has run past
+// the board's stack since the last report: on the board that would have crashed it.
+void sim_board_check_stack(void);

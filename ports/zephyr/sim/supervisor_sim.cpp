@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "ports/zephyr/sim/board_sim.h"
 #include "ports/zephyr/sim/control_channel.h"
 #include "ports/zephyr/sim/event_log.h"
 #include "supervisor/port_run_events.h"
@@ -17,6 +18,7 @@ void port_run_started(const char *file, int run_reason) {
 }
 
 void port_run_ended(int result_code) {
+    sim_board_check_stack();
     sim_event_t event;
     sim_event_begin(&event, "result");
     sim_event_add_int(&event, "code", result_code);
