@@ -22,6 +22,7 @@ constexpr uint32_t stack_magic = 0x5354414bu;
 constexpr size_t stack_header = 16;
 
 void thread_finish(k_thread *thread) {
+    __atomic_store_n(&thread->watched_reserve, 0, __ATOMIC_RELEASE); // the stack goes with the thread
     kernel_lock();
     thread->state = K_THREAD_DEAD;
     if (thread->counted) {
@@ -53,6 +54,7 @@ void take_board_stack(k_thread *thread) {
     thread->stack_info.size = top - thread->stack_info.start;
     thread->stack_info.delta = 0;
     paint_reserve(thread->stack_info.start);
+    __atomic_store_n(&thread->watched_reserve, thread->stack_info.start - watched_reserve, __ATOMIC_RELEASE);
 }
 
 void *thread_trampoline(void *arg) {
@@ -107,10 +109,12 @@ void join_host(k_thread *thread) {
 } // namespace
 
 __attribute__((no_sanitize_address)) size_t sim_thread_stack_overrun(const k_thread *thread) {
-    if (thread->board_stack_size == 0) {
+    // Any thread may ask, also before the thread has set its stack up.
+    const volatile uint32_t *word =
+        (const volatile uint32_t *)__atomic_load_n(&thread->watched_reserve, __ATOMIC_ACQUIRE);
+    if (word == nullptr) {
         return 0;
     }
-    const volatile uint32_t *word = (const volatile uint32_t *)(thread->stack_info.start - watched_reserve);
     size_t untouched = 0;
     while (untouched < watched_reserve / 4 && word[untouched] == reserve_paint) {
         untouched++;

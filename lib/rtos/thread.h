@@ -29,6 +29,7 @@ enum k_thread_state_t : uint8_t {
 struct k_thread {
     k_thread_stack_info stack_info;
     size_t board_stack_size; // the size it was created with, in host bytes; 0 for a host-sized stack
+    uintptr_t watched_reserve; // the painted top of the reserve once the thread has started (atomic access)
     int prio;
     const char *name;
 
