@@ -72,11 +72,12 @@ TEST_F(ThreadTest, StackBoundsContainTheThreadsFramesAndPriorityIsKept) {
     EXPECT_EQ(prio, 14);
 }
 
-// Uses about `bytes` of stack below the caller's frame.
-__attribute__((noinline)) size_t burn_stack(size_t bytes) {
-    volatile char block[512];
-    block[0] = (char)bytes;
-    return bytes <= sizeof block ? (size_t)block[0] : burn_stack(bytes - sizeof block) + block[0];
+// Uses `bytes` of stack below the caller's frame.
+__attribute__((noinline)) void burn_stack(size_t bytes) {
+    volatile char *block = (volatile char *)__builtin_alloca(bytes);
+    for (size_t i = 0; i < bytes; i += 64) {
+        block[i] = 1;
+    }
 }
 
 TEST(ThreadStack, ASizedStackIsTheBoardsFromTheEntryDownAndAnOverrunShows) {

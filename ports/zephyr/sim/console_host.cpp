@@ -242,7 +242,9 @@ struct title_parser_t {
 };
 title_parser_t title;
 
-void emit_title(void) {
+// Out of line: its event buffer must not weigh on every console write, which runs on the
+// board's stack, however deep the program is.
+__attribute__((noinline)) void emit_title(void) {
     title.text[title.length] = 0;
     sim_event_t event;
     sim_event_begin(&event, "title");

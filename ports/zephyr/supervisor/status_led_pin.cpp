@@ -10,7 +10,8 @@ bool claimed = false;
 bool pin_low = false; // the LED is lit
 uint32_t shown_rgb = 0;
 
-void log_led(void) {
+// Out of line: the event buffer stays off the board's stack unless an event is logged.
+__attribute__((noinline)) void log_led(void) {
     sim_event_t event;
     sim_event_begin(&event, "led");
     sim_event_add_bool(&event, "on", pin_low);
