@@ -122,7 +122,9 @@ bool assertion(const matcher_t *m, int32_t kind, size_t pos) {
 
 bool backref(const matcher_t *m, int32_t group, bool icase, size_t pos, size_t *next) {
     int32_t from = m->ex->slots[2 * group], to = m->ex->slots[2 * group + 1];
-    if (from < 0 || to < 0) return false;
+    // A group whose start moved past its end (a new pass of a repeat has begun) fails, as an
+    // unset one does.
+    if (from < 0 || to < from) return false;
     size_t n = (size_t)(to - from);
     if (pos + n > m->end) return false;
     const uint8_t *a = m->s + from, *b = m->s + pos;
