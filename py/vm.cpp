@@ -525,12 +525,12 @@ run_code_state:
 
     op_BUILD_TUPLE:
         DECODE_UINT();
-        sp -= unum - 1;
+        sp = sp + 1 - unum; // an empty display pushes one slot
         SET_TOP(kt_obj_new_tuple(unum, sp));
         DISPATCH();
     op_BUILD_LIST:
         DECODE_UINT();
-        sp -= unum - 1;
+        sp = sp + 1 - unum; // an empty display pushes one slot
         SET_TOP(kt_obj_new_list(unum, sp));
         DISPATCH();
     op_BUILD_DICT:
@@ -549,7 +549,7 @@ run_code_state:
         DISPATCH();
     op_BUILD_SET:
         DECODE_UINT();
-        sp -= unum - 1;
+        sp = sp + 1 - unum; // an empty display pushes one slot
         SET_TOP(kt_obj_new_set(unum, sp));
         DISPATCH();
     op_BUILD_SLICE: {
@@ -619,14 +619,14 @@ run_code_state:
     op_MAKE_CLOSURE: {
         DECODE_UINT();
         kt_uint_t n_closed = *ip++;
-        sp -= n_closed - 1;
+        sp = sp + 1 - n_closed;
         SET_TOP(kt_make_closure_from_proto_fun(code_state->fun_bc->child_table[unum], context, n_closed, sp));
         DISPATCH();
     }
     op_MAKE_CLOSURE_DEFAULTS: {
         DECODE_UINT();
         kt_uint_t n_closed = *ip++;
-        sp -= 2 + n_closed - 1;
+        sp = sp - 1 - n_closed;
         SET_TOP(kt_make_closure_from_proto_fun(code_state->fun_bc->child_table[unum], context, 0x100 | n_closed,
                                                sp));
         DISPATCH();
