@@ -213,6 +213,9 @@ kt_inflate_status_t stored_block(state_t *s) {
     if (!put_byte_room(s, len, &status)) {
         return status;
     }
+    if (len == 0) {
+        return KT_INFLATE_OK; // the output may have no buffer yet
+    }
     std::memcpy(s->out->buf + s->out->len, s->in + s->in_pos, len);
     s->out->len += len;
     s->in_pos += len;
