@@ -16,7 +16,7 @@
 #include "supervisor/shared/port_hooks.h"
 #include "supervisor/shared/safe_mode.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KT_ASAN
 #include <sanitizer/asan_interface.h>
 #define GC_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define GC_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))

@@ -26,6 +26,18 @@ typedef float kt_float_t;   // floats are single precision, as on the board's FP
 #define KT_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #define KT_NORETURN [[noreturn]]
 
+// AddressSanitizer is on: GCC says so with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define KT_ASAN (1)
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KT_ASAN (1)
+#endif
+#endif
+#ifndef KT_ASAN
+#define KT_ASAN (0)
+#endif
+
 // For static tables holding object words made from addresses (KT_ROM_PTR). GCC evaluates such
 // a cast as a constant and checks the promise; clang refuses it in a constant expression but
 // still emits the table as data, and the no_static_constructors tests check that it does.

@@ -17,7 +17,7 @@
 #include "supervisor/shared/safe_mode.h"
 #include "tests/support/ketch_test_vm.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KT_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -85,7 +85,7 @@ TEST_F(Gc, ReachabilityFollowsScannedBlocksAndHeadPointersOnly) {
     EXPECT_TRUE(is_live(unscanned));
     EXPECT_FALSE(is_live(by_interior));
     EXPECT_FALSE(is_live(only_in_unscanned));
-#if defined(__SANITIZE_ADDRESS__)
+#if KT_ASAN
     EXPECT_TRUE(__asan_address_is_poisoned(by_interior)); // swept blocks are poisoned
     EXPECT_FALSE(__asan_address_is_poisoned(by_head));
 #endif

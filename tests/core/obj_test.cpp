@@ -77,7 +77,7 @@ TEST(ObjectWord, TypeRecordsListOnlyTheirSlots) {
 
 // Every one of the 2^32 bit patterns as a float (release builds; a sample under sanitizers).
 TEST(ObjectWord, EveryFloatSurvivesTheWordUpToItsTwoLowBits) {
-#if defined(__SANITIZE_ADDRESS__)
+#if KT_ASAN
     const uint64_t step = 65521;
 #else
     const uint64_t step = 1;
