@@ -32,6 +32,10 @@ struct kt_test_capture_t {
     kt_test_capture_t();
 };
 
+// Set by programs that start thousands of instances (fuzz targets): the port layer's
+// diagnostics (one line per heap region and start) are dropped instead of printed.
+extern bool kt_test_printk_quiet;
+
 // Everything the console wrote since the last call (tests read the console through this).
 std::string kt_test_take_console_output();
 

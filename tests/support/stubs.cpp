@@ -40,7 +40,10 @@ void reset_cpu() { _exit(KT_TEST_RESET_EXIT_BASE + safe_mode_from_saved_word(sav
 void port_idle_until_interrupt() { _exit(KT_TEST_RESET_EXIT_BASE - 1); }
 void port_gc_collect() {}
 
+bool kt_test_printk_quiet = false;
+
 void printk(const char *fmt, ...) {
+    if (kt_test_printk_quiet) return;
     va_list ap;
     va_start(ap, fmt);
     std::vfprintf(stderr, fmt, ap);
