@@ -87,7 +87,7 @@ bool parse_options(int argc, char **argv, ketch_options_t *o) {
     }
     o->argc = argc - i;
     o->argv = argv + i;
-    return o->heap_bytes >= 16 * 1024 && o->pystack_bytes >= 1024 && o->heap_limit_bytes >= o->heap_bytes;
+    return o->heap_bytes >= 8 * 1024 && o->pystack_bytes >= 1024 && o->heap_limit_bytes >= o->heap_bytes;
 }
 
 struct run_t {
