@@ -3,7 +3,7 @@
 (or another exception where the program caught one), never with a crash, a sanitizer report or
 a hang.
 
-    heap_sweep.py --ketch build/ketch [--sample N] [--limits 16K,24K,...] PROGRAM...
+    tools/heap_sweep.py --ketch build/ketch [--sample N] [--limits 8K,10K,...] PROGRAM...
 
 Each program runs once without a limit, which gives its normal end; then from the board's first
 heap area (8K) and the first limit, it goes up the limits until it ends that way. --sample picks N of the programs (the same ones for
@@ -67,8 +67,7 @@ def main():
     ap.add_argument("--timeout", type=int, default=60)
     ap.add_argument("programs", nargs="+")
     args = ap.parse_args()
-    programs = sorted(p for p in args.programs if not p.endswith("run_differential.py") and
-                      not os.path.basename(p).startswith("heap_sweep"))
+    programs = sorted(p for p in args.programs if not p.endswith("run_differential.py"))
     if args.sample:
         programs = random.Random(17).sample(programs, min(args.sample, len(programs)))
     limits = sorted(args.limits.split(","), key=bytes_of)
