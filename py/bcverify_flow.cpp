@@ -438,18 +438,19 @@ void raise_edge(flow_t *f, size_t intact) {
 }
 
 // A finally body whose handler is at or before the instruction is running: its marker sits at
-// its setup depth, with exactly the item being carried out (a return value or a destination)
-// above it.
+// its setup depth. Leaving it, the interpreter moves the item being carried out (a return value,
+// or a destination that is not among the kinds) onto the marker's first slot and drops the
+// marker and anything the body kept above it. carried counts the marker and the items on top.
 bool finally_running(const flow_t *f, const exc_t &e) { return e.target <= f->offset; }
 
 void drop_running_marker(flow_t *f, const exc_t &e, size_t carried) {
-    if (f->depth != (size_t)e.setup_depth + carried || !is_fin(f->kinds[e.setup_depth])) {
+    if (f->depth < (size_t)e.setup_depth + carried || !is_fin(f->kinds[e.setup_depth])) {
         fail(f, "leaving a finally body with a stack the interpreter cannot unwind");
     }
-    size_t w = kind_words(f, f->kinds[e.setup_depth]);
-    std::memmove(f->kinds + e.setup_depth, f->kinds + e.setup_depth + 1, (carried - 1) * sizeof(uint16_t));
-    --f->depth;
-    f->words -= w;
+    size_t kept = carried - 1;
+    std::memmove(f->kinds + e.setup_depth, f->kinds + f->depth - kept, kept * sizeof(uint16_t));
+    f->depth = e.setup_depth + kept;
+    recount_words(f);
 }
 
 // RETURN_VALUE, or END_FINALLY resuming a return: the value is on top.

@@ -113,6 +113,7 @@ void compile_node(compiler_t *comp, kt_parse_node_t pn) {
     kt_cstack_check();
     kt_parse_node_struct_t *pns = KT_PARSE_NODE_STRUCT(pn);
     kt_emit_bc_set_source_line(emit, pns->source_line);
+    comp->node_line = pns->source_line;
     unsigned kind = KT_PARSE_NODE_STRUCT_KIND(pns);
     if (kind > KT_RULE_const_object) {
         compile_syntax_error(comp, pn, KT_ERROR_TEXT("invalid syntax"));
@@ -135,9 +136,8 @@ void compile_syntax_error(compiler_t *comp, kt_parse_node_t pn, const compressed
         return; // only the first error counts
     }
     comp->compile_error = kt_obj_new_exception_msg(&kt_type_SyntaxError, msg);
-    if (KT_PARSE_NODE_IS_STRUCT(pn)) {
-        comp->compile_error_line = KT_PARSE_NODE_STRUCT(pn)->source_line;
-    }
+    // Without a node of its own the error belongs to the statement being compiled.
+    comp->compile_error_line = KT_PARSE_NODE_IS_STRUCT(pn) ? KT_PARSE_NODE_STRUCT(pn)->source_line : comp->node_line;
 }
 
 size_t comp_next_label(compiler_t *comp) {
@@ -162,6 +162,11 @@ scope_t *scope_new_and_link(compiler_t *comp, scope_kind_t kind, kt_parse_node_t
 }
 
 void compile_increase_except_level(compiler_t *comp, size_t label, kt_emit_setup_block_kind_t kind) {
+    // An unwinding jump counts the blocks it leaves in 7 bits, and a frame keeps a handler
+    // entry per block: deeper nests are refused as CPython refuses them (at a lower depth).
+    if (comp->cur_except_level >= KT_COMPILE_MAX_NESTED_BLOCKS) {
+        compile_syntax_error(comp, KT_PARSE_NODE_NULL, KT_ERROR_TEXT("too many statically nested blocks"));
+    }
     kt_emit_bc_setup_block(comp->emit, label, kind);
     comp->cur_except_level += 1;
     if (comp->cur_except_level > comp->scope_cur->exc_stack_size) {
@@ -615,6 +620,9 @@ kt_raw_code_t *kt_compile_to_raw_code(kt_parse_tree_t *tree, qstr source_file, b
         observer->tables_done(observer->data, comp.emit_common.n_qstr, consts->len);
     }
     nlr_pop_jump_callback(true);
+    if (kt_compile_verify_enabled()) {
+        kt_compile_verify(rc, &context->constants, comp.emit_common.n_qstr, consts->len);
+    }
     return rc;
 }
 

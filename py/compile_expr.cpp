@@ -4,6 +4,7 @@
 #include "py/compile_internal.h"
 #include "py/misc.h"
 #include "py/objexcept.h"
+#include "py/stackctrl.h"
 
 static kt_parse_node_struct_t *as_struct(kt_parse_node_t pn) { return KT_PARSE_NODE_STRUCT(pn); }
 static size_t num_nodes(kt_parse_node_struct_t *pns) { return KT_PARSE_NODE_STRUCT_NUM_NODES(pns); }
@@ -679,6 +680,7 @@ void compile_comprehension(compiler_t *comp, kt_parse_node_struct_t *pns, scope_
 
 void compile_scope_comp_iter(compiler_t *comp, kt_parse_node_struct_t *pns_comp_for, kt_parse_node_t pn_inner_expr,
                              size_t for_depth) {
+    kt_cstack_check(); // the source's nesting is recursion here
     emit_t *emit = comp->emit;
     size_t l_top = comp_next_label(comp);
     size_t l_end = comp_next_label(comp);
@@ -863,39 +865,45 @@ void compile_scope_params(compiler_t *comp, scope_t *scope) {
     }
 }
 
+// The defaults a definition compiled: positional ones, and keyword-only ones.
+struct param_defaults_t {
+    size_t n_positional;
+    size_t n_keyword;
+};
+
 // At the definition: the default values, as (positional tuple or null, keyword dict or null).
-static void compile_param_defaults(compiler_t *comp, kt_parse_node_t pn_params, bool is_lambda) {
+// A default may itself define a function with defaults, so the counts live here, not in comp.
+static param_defaults_t compile_param_defaults(compiler_t *comp, kt_parse_node_t pn_params, bool is_lambda) {
     emit_t *emit = comp->emit;
     kt_parse_node_t *params;
     size_t n = extract_params(&pn_params, is_lambda, &params);
-    comp->have_star = false;
-    comp->num_default_params = 0;
-    comp->num_dict_params = 0;
+    bool have_star = false;
+    param_defaults_t d = {0, 0};
     for (size_t i = 0; i < n; ++i) {
         param_t p = param_parts(params[i]);
         if (p.kind == param_t::STAR) {
-            comp->have_star = true;
+            have_star = true;
             continue;
         }
         if (p.kind == param_t::DBL_STAR || p.kind == param_t::SLASH) {
             continue;
         }
         if (KT_PARSE_NODE_IS_NULL(p.pn_default)) {
-            if (!comp->have_star && comp->num_default_params > 0) {
+            if (!have_star && d.n_positional > 0) {
                 compile_syntax_error(comp, params[i], KT_ERROR_TEXT("non-default argument follows default argument"));
-                return;
+                return d;
             }
             continue;
         }
-        if (!comp->have_star) {
+        if (!have_star) {
             compile_node(comp, p.pn_default);
-            comp->num_default_params += 1;
+            d.n_positional += 1;
             continue;
         }
-        if (comp->num_dict_params == 0) {
+        if (d.n_keyword == 0) {
             // The first keyword-only default: the positional ones so far become a tuple.
-            if (comp->num_default_params > 0) {
-                kt_emit_bc_build(emit, comp->num_default_params, KT_EMIT_BUILD_TUPLE);
+            if (d.n_positional > 0) {
+                kt_emit_bc_build(emit, d.n_positional, KT_EMIT_BUILD_TUPLE);
             } else {
                 kt_emit_bc_load_null(emit);
             }
@@ -904,12 +912,13 @@ static void compile_param_defaults(compiler_t *comp, kt_parse_node_t pn_params, 
         compile_node(comp, p.pn_default);
         kt_emit_bc_load_const_str(emit, p.name);
         kt_emit_bc_store_map(emit);
-        comp->num_dict_params += 1;
+        d.n_keyword += 1;
     }
-    if (comp->num_default_params > 0 && comp->num_dict_params == 0) {
-        kt_emit_bc_build(emit, comp->num_default_params, KT_EMIT_BUILD_TUPLE);
+    if (d.n_positional > 0 && d.n_keyword == 0) {
+        kt_emit_bc_build(emit, d.n_positional, KT_EMIT_BUILD_TUPLE);
         kt_emit_bc_load_null(emit);
     }
+    return d;
 }
 
 // The function object of a def or lambda; the defaults are compiled first.
@@ -921,16 +930,16 @@ static void compile_function_object(compiler_t *comp, kt_parse_node_struct_t *pn
         pns->nodes[scope_slot] = (kt_parse_node_t)s;
     }
     scope_t *scope = (scope_t *)pns->nodes[scope_slot];
-    compile_param_defaults(comp, pn_params, kind == SCOPE_LAMBDA);
+    param_defaults_t d = compile_param_defaults(comp, pn_params, kind == SCOPE_LAMBDA);
     if (comp->compile_error != KT_OBJ_NULL) {
         return;
     }
-    scope->num_def_pos_args = comp->num_default_params;
-    if (comp->num_dict_params > 0) {
+    scope->num_def_pos_args = d.n_positional;
+    if (d.n_keyword > 0) {
         scope->scope_flags |= KT_SCOPE_FLAG_DEFKWARGS;
     }
     // Both counts as one flag: the function takes the two default items.
-    bool has_defaults = comp->num_default_params > 0 || comp->num_dict_params > 0;
+    bool has_defaults = d.n_positional > 0 || d.n_keyword > 0;
     compile_make_function(comp, scope, has_defaults ? 1 : 0, 0);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "py/compressed.h"
+#include "py/emitglue.h"
 #include "py/emitbc.h"
 #include "py/parse.h"
 #include "py/scope.h"
@@ -11,12 +12,10 @@ typedef enum { ASSIGN_STORE = 0, ASSIGN_AUG_LOAD = 1, ASSIGN_AUG_STORE = 2 } ass
 struct compiler_t {
     bool is_repl;
     pass_kind_t pass;
-    bool have_star;
     kt_obj_t compile_error; // the first SyntaxError, or null
     size_t compile_error_line;
+    size_t node_line; // the line of the node being compiled
     uint16_t next_label;
-    uint16_t num_dict_params;
-    uint16_t num_default_params;
     uint16_t break_label;    // KT_LABEL_NONE outside a loop
     uint16_t continue_label;
     uint16_t cur_except_level;
@@ -47,6 +46,8 @@ void compile_delete_id(compiler_t *comp, qstr qst);
 // A store in the scope where a walrus inside a comprehension binds its name.
 void compile_store_id_walrus(compiler_t *comp, qstr qst);
 
+// Handler blocks (try, with, except-as) one scope may nest.
+#define KT_COMPILE_MAX_NESTED_BLOCKS (127)
 void compile_increase_except_level(compiler_t *comp, size_t label, kt_emit_setup_block_kind_t kind);
 void compile_decrease_except_level(compiler_t *comp);
 
@@ -129,6 +130,12 @@ void compile_scope_comp_iter(compiler_t *comp, kt_parse_node_struct_t *pns_comp_
                              size_t for_depth);
 void compile_atom_and_trailers(compiler_t *comp, kt_parse_node_t pn_atom, kt_parse_node_t *trailers, size_t n);
 void compile_subscript_index(compiler_t *comp, kt_parse_node_t pn);
+
+// ---- Self-check (compile_verify.cpp) ------------------------------------------------------------
+
+bool kt_compile_verify_enabled();
+// Stops the program when the verifier rejects the tree the compiler wrote.
+void kt_compile_verify(const kt_raw_code_t *rc, const kt_module_constants_t *constants, size_t n_qstr, size_t n_obj);
 
 // Scope bodies (compile.cpp drives them).
 void compile_scope_params(compiler_t *comp, scope_t *scope);

@@ -5,6 +5,7 @@
 #include "py/misc.h"
 #include "py/objexcept.h"
 #include "py/objtuple.h"
+#include "py/stackctrl.h"
 #include "py/state.h"
 #include "py/vstr.h"
 
@@ -112,6 +113,7 @@ static void c_assign_display(compiler_t *comp, kt_parse_node_t pn_display, kt_pa
 }
 
 void c_assign(compiler_t *comp, kt_parse_node_t pn, assign_kind_t kind) {
+    kt_cstack_check(); // the source's nesting is recursion here
     if (KT_PARSE_NODE_IS_ID(pn)) {
         qstr qst = id_of(pn);
         if (kind == ASSIGN_AUG_LOAD) {
@@ -262,6 +264,7 @@ static void c_del_items(compiler_t *comp, kt_parse_node_t pn_inner) {
 }
 
 static void c_del_stmt(compiler_t *comp, kt_parse_node_t pn) {
+    kt_cstack_check(); // the source's nesting is recursion here
     if (KT_PARSE_NODE_IS_ID(pn)) {
         compile_delete_id(comp, id_of(pn));
         return;
@@ -307,14 +310,9 @@ void compile_del_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) { c_del_stm
 
 // ---- Flow ------------------------------------------------------------------------------------------------
 
-static void compile_unwind_to(compiler_t *comp, kt_parse_node_struct_t *pns, uint16_t label) {
-    size_t depth = comp->cur_except_level - comp->break_continue_except_level;
-    if (depth > 127) {
-        // The unwinding count is 7 bits.
-        compile_syntax_error(comp, (kt_parse_node_t)pns, KT_ERROR_TEXT("too many nested blocks"));
-        return;
-    }
-    kt_emit_bc_unwind_jump(comp->emit, label, depth);
+static void compile_unwind_to(compiler_t *comp, uint16_t label) {
+    // The nesting limit keeps the count within the jump's 7 bits.
+    kt_emit_bc_unwind_jump(comp->emit, label, comp->cur_except_level - comp->break_continue_except_level);
 }
 
 void compile_break_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
@@ -322,7 +320,7 @@ void compile_break_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
         compile_syntax_error(comp, (kt_parse_node_t)pns, KT_ERROR_TEXT("'break' outside loop"));
         return;
     }
-    compile_unwind_to(comp, pns, comp->break_label);
+    compile_unwind_to(comp, comp->break_label);
 }
 
 void compile_continue_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
@@ -330,7 +328,7 @@ void compile_continue_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
         compile_syntax_error(comp, (kt_parse_node_t)pns, KT_ERROR_TEXT("'continue' not properly in loop"));
         return;
     }
-    compile_unwind_to(comp, pns, comp->continue_label);
+    compile_unwind_to(comp, comp->continue_label);
 }
 
 void compile_return_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
@@ -384,6 +382,7 @@ void compile_assert_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
 // ---- Conditions -------------------------------------------------------------------------------------------
 
 void c_if_cond(compiler_t *comp, kt_parse_node_t pn, bool jump_if, size_t label) {
+    kt_cstack_check(); // the source's nesting is recursion here
     emit_t *emit = comp->emit;
     if (kt_parse_node_is_const_false(pn)) {
         if (!jump_if) {
@@ -756,6 +755,10 @@ void compile_try_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
 
 // One item of a with statement, then (recursively) the rest and the body inside it.
 static void compile_with_items(compiler_t *comp, kt_parse_node_t *items, size_t n, kt_parse_node_t pn_body) {
+    kt_cstack_check(); // the source's nesting is recursion here
+    if (comp->compile_error != KT_OBJ_NULL) {
+        return;
+    }
     emit_t *emit = comp->emit;
     if (n == 0) {
         compile_node(comp, pn_body);
@@ -1095,6 +1098,10 @@ static void compile_call_aexit(compiler_t *comp, qstr manager, qstr exc) {
 // async with: the manager is kept in a hidden local, so the exit path can reach it whatever
 // the finally body finds on the stack (None, an exception, or an unwinding marker).
 static void compile_async_with_items(compiler_t *comp, kt_parse_node_t *items, size_t n, kt_parse_node_t pn_body) {
+    kt_cstack_check(); // the source's nesting is recursion here
+    if (comp->compile_error != KT_OBJ_NULL) {
+        return;
+    }
     emit_t *emit = comp->emit;
     if (n == 0) {
         compile_node(comp, pn_body);

@@ -540,6 +540,10 @@ void kt_emit_bc_unwind_jump(emit_t *emit, size_t label, size_t except_depth) {
         return;
     }
     int count = (int)except_depth | ((label & KT_LABEL_FOR_FLAG) ? KT_BC_UNWIND_JUMP_DROP_FOR_ITER : 0);
+    // The jump pushes its destination while it unwinds: one word above the stack it leaves
+    // from, which inside a running finally body already holds the body's two-word marker.
+    kt_emit_bc_adjust_stack_size(emit, 1);
+    kt_emit_bc_adjust_stack_size(emit, -1);
     bytecode_jump(emit, KT_BC_UNWIND_JUMP, label & ~KT_LABEL_FOR_FLAG, count);
     emit->suppress = true;
 }

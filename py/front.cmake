@@ -11,6 +11,7 @@ add_library(ketch_front STATIC
   ${CMAKE_CURRENT_LIST_DIR}/compile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compile_expr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compile_stmt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/compile_verify.cpp
   ${CMAKE_CURRENT_LIST_DIR}/emitbc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lexer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/moderrno.cpp
@@ -21,5 +22,6 @@ add_library(ketch_front STATIC
   ${CMAKE_CURRENT_LIST_DIR}/reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reader_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scope.cpp)
-# Constant folding runs the runtime operations; the compiled module is a module object.
-target_link_libraries(ketch_front PUBLIC ketch_bytecode ketch_module ketch_vm ketch_core)
+# Constant folding runs the runtime operations; the compiled module is a module object; the
+# verifier may check what is compiled.
+target_link_libraries(ketch_front PUBLIC ketch_bcverify ketch_bytecode ketch_module ketch_vm ketch_core)

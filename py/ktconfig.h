@@ -16,6 +16,11 @@ typedef float kt_float_t;   // floats are single precision, as on the board's FP
 #define KETCH_GC_STRESS (0)
 #endif
 
+// Verify every code block the compiler writes before it runs; a rejection is fatal.
+#ifndef KETCH_VERIFY_COMPILED
+#define KETCH_VERIFY_COMPILED (0)
+#endif
+
 // Bytes per heap block.
 #define KT_BYTES_PER_BLOCK (16)
 

@@ -469,7 +469,54 @@ static bool run_fold_step(fold_step_t *step) {
     return false;
 }
 
+static bool is_int_obj(kt_obj_t o) { return kt_obj_is_small_int(o) || kt_obj_is_exact_type(o, &kt_type_int); }
+
+// Bits of an integer's magnitude.
+static size_t int_bits(kt_obj_t o) {
+    if (kt_obj_is_small_int(o)) {
+        kt_int_t v = kt_obj_small_int_value(o);
+        kt_uint_t mag = v < 0 ? (kt_uint_t)0 - (kt_uint_t)v : (kt_uint_t)v;
+        return mag == 0 ? 0 : 32 - (size_t)__builtin_clz(mag);
+    }
+    return mpz_bit_length(&((const kt_obj_int_t *)KT_OBJ_TO_PTR(o))->mpz);
+}
+
+// Folding stores the result in the module's constants and costs compile time: integer results
+// of more than this many bits are left to run time (2**30000000 in a function never called
+// must not compile for minutes), as CPython does.
+#define FOLD_MAX_INT_BITS (128)
+
+// Whether op on two integers may give a result too big to fold; judged from the operands'
+// sizes before anything is computed. Other operators cannot grow a result much past its
+// operands, which are folded results or literals already.
+static bool fold_result_too_big(unsigned op, kt_obj_t lhs, kt_obj_t rhs) {
+    if (!is_int_obj(lhs) || !is_int_obj(rhs)) {
+        return false;
+    }
+    size_t lhs_bits = int_bits(lhs), rhs_bits = int_bits(rhs);
+    if (lhs_bits == 0 || rhs_bits == 0) {
+        return false;
+    }
+    if (op == KT_BINARY_OP_MULTIPLY) {
+        return lhs_bits + rhs_bits > FOLD_MAX_INT_BITS;
+    }
+    if (kt_obj_int_sign(rhs) < 0) {
+        return false; // a float (**) or an error (<<) that costs nothing
+    }
+    switch (op) {
+        case KT_BINARY_OP_LSHIFT:
+            return rhs_bits > 8 || lhs_bits + (size_t)kt_obj_int_get_truncated(rhs) > FOLD_MAX_INT_BITS;
+        case KT_BINARY_OP_POWER:
+            return rhs_bits > 8 || lhs_bits * (size_t)kt_obj_int_get_truncated(rhs) > FOLD_MAX_INT_BITS;
+        default:
+            return false;
+    }
+}
+
 static bool fold_binary(unsigned op, kt_obj_t *acc, kt_obj_t rhs) {
+    if (fold_result_too_big(op, *acc, rhs)) {
+        return false;
+    }
     fold_step_t step = {false, op, *acc, rhs, KT_OBJ_NULL};
     if (!run_fold_step(&step)) {
         return false;
@@ -477,8 +524,6 @@ static bool fold_binary(unsigned op, kt_obj_t *acc, kt_obj_t rhs) {
     *acc = step.result;
     return true;
 }
-
-static bool is_int_obj(kt_obj_t o) { return kt_obj_is_small_int(o) || kt_obj_is_exact_type(o, &kt_type_int); }
 
 // Folds a node of a constant-number expression into one value. The results of the rule are
 // the top num_args entries of the result stack.

@@ -54,6 +54,7 @@ struct kt_state_vm_t {
     size_t qstr_last_used;
     // ... to here.
     size_t kt_optimise_value;
+    bool verify_compiled; // a host program's request to verify what the compiler writes
     uint8_t map_lookup_cache[128];
 };
 

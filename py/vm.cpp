@@ -85,11 +85,13 @@ kt_obj_t *with_cleanup(kt_obj_t *sp) {
     return sp;
 }
 
-// Removes the marker a running finally body keeps just below the top item (two slots when the
-// item below the top is a small int, else one); the top item moves down onto it.
-kt_obj_t *drop_finally_marker(kt_obj_t *sp) {
+// Leaves the running finally body of entry e with the top item (a return value or a jump's
+// destination): the body's marker sits just above the stack the entry saved, and whatever the
+// body keeps above it (a loop's iterator, when a return leaves a loop inside the body) goes too.
+// The top item moves down onto the marker's first slot.
+kt_obj_t *leave_running_finally(const kt_exc_stack_t *e, kt_obj_t *sp) {
     kt_obj_t top = *sp;
-    sp -= kt_obj_is_small_int(sp[-1]) ? 2 : 1;
+    sp = kt_exc_stack_sp(e) + 1;
     *sp = top;
     return sp;
 }
@@ -481,7 +483,7 @@ run_code_state:
             } else if (e->handler <= code_state->ip) {
                 // Its finally body is running (a break as the body's first instruction sits
                 // at the handler address itself).
-                sp = drop_finally_marker(sp);
+                sp = leave_running_finally(e, sp);
                 exc_sp = e - 1;
             } else {
                 PUSH(kt_obj_new_small_int((kt_int_t)unum));
@@ -803,7 +805,7 @@ run_code_state:
             if (!kt_exc_stack_is_finally(e)) {
                 exc_sp = e - 1;
             } else if (e->handler <= code_state->ip) {
-                sp = drop_finally_marker(sp);
+                sp = leave_running_finally(e, sp);
                 exc_sp = e - 1;
             } else {
                 obj = TOP();

@@ -659,9 +659,10 @@ class Flow:
             if kind == 'except':
                 continue
             if target <= offset:
-                if len(stack) != setup + 1:
-                    self.fail(offset, 'leaving a running finally body with extra stack')
-                stack.pop()
+                # A running body is left from its marker up, whatever the body keeps above it.
+                if len(stack) < setup + 1:
+                    self.fail(offset, 'leaving a running finally body below its marker')
+                stack = stack[:setup]
                 continue
             if len(stack) != setup:
                 self.fail(offset, 'unwinding into a finally body with extra stack')
@@ -681,9 +682,9 @@ class Flow:
             if kind == 'except':
                 continue
             if target <= offset:
-                if len(stack) != setup + 2:
-                    self.fail(offset, 'returning from a running finally body with extra stack')
-                del stack[setup]
+                if len(stack) < setup + 2:
+                    self.fail(offset, 'returning from a running finally body below its marker')
+                stack = stack[:setup] + [VALUE]
                 continue
             if len(stack) < setup + 1:
                 self.fail(offset, 'return below a finally block')

@@ -303,7 +303,7 @@ TEST_F(Compiler, EncodingLimitsAreSyntaxErrors) {
     EXPECT_EQ(compile_error(defs + "    def g():\n        return " + uses + "\n"),
               "SyntaxError: too many local variables line 1");
 
-    // break leaves at most 127 blocks at once.
+    // A scope nests at most 127 blocks, so break leaves at most 127 at once.
     auto nested_break = [](int depth) {
         std::string src = "for i in x:\n";
         std::string indent = "    ";
@@ -319,7 +319,7 @@ TEST_F(Compiler, EncodingLimitsAreSyntaxErrors) {
         return src;
     };
     EXPECT_EQ(compile_error(nested_break(127)), "");
-    EXPECT_EQ(compile_error(nested_break(128)).rfind("SyntaxError: too many nested blocks", 0), 0u);
+    EXPECT_EQ(compile_error(nested_break(128)), "SyntaxError: too many statically nested blocks line 129");
 }
 
 TEST_F(Compiler, SixteenBitCountsAreNotExceeded) {

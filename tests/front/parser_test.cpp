@@ -69,6 +69,23 @@ TEST_F(Parser, FoldingNeverRaises) {
     EXPECT_EQ(value_of("-(1 << 30)"), "int(-1073741824)\n");
 }
 
+TEST_F(Parser, HugeIntegerResultsAreLeftToRunTime) {
+    // A result of more than 128 bits would cost compile time and constant space; the estimate
+    // is made from the operands, before anything is computed (2 ** 30000000 would take minutes).
+    for (const char *expr : {"2 ** 30000000", "10 ** 40", "1 << 129", "1 << 100000000000", "(2 ** 64) * (2 ** 65)",
+                             "-(2 ** 100) * 3 ** 20", "(2 ** 60) ** 3", "1 ** (10 ** 20)"}) {
+        SCOPED_TRACE(expr);
+        std::string tree = value_of(expr);
+        EXPECT_NE(tree.rfind("int(", 0), 0u) << tree;
+        EXPECT_NE(tree.rfind("const(", 0), 0u) << tree;
+    }
+    // Up to the bound they still fold, also when the right operand is negative.
+    EXPECT_EQ(value_of("2 ** 64"), "const(18446744073709551616) line 1\n");
+    EXPECT_EQ(value_of("1 << 127"), "const(170141183460469231731687303715884105728) line 1\n");
+    EXPECT_EQ(value_of("(2 ** 40) * -(2 ** 40)"), "const(-1208925819614629174706176) line 1\n");
+    EXPECT_EQ(value_of("(-2) ** 3"), "int(-8)\n");
+}
+
 TEST_F(Parser, DisplaysKeepTheirShape) {
     EXPECT_EQ(value_of("()"), "atom_paren(45) n=1 line 1\n  NULL\n");
     EXPECT_EQ(value_of("[1, 2]").rfind("atom_bracket(46)", 0), 0u);

@@ -51,8 +51,9 @@ void dump_compiled(const kt_print_t *print, kt_parse_tree_t *tree, qstr source_n
     scopes_print_t sp = {print, {0, 0}};
     kt_compile_observer_t observer = {&sp, what == DUMP_SCOPES ? print_scopes : nullptr, tables_done};
     kt_raw_code_t *rc = kt_compile_to_raw_code(tree, source_name, is_repl, context, &observer);
-    verify_raw_code(rc, &context->constants, &sp.counts);
+    // The listing comes first, so code the verifier refuses can still be read.
     if (what == DUMP_DIS) {
         kt_bytecode_print(print, rc, &context->constants);
     }
+    verify_raw_code(rc, &context->constants, &sp.counts);
 }

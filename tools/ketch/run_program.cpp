@@ -22,6 +22,7 @@
 #include "py/runtime.h"
 #include "py/runtime_compile.h"
 #include "py/stackctrl.h"
+#include "py/state.h"
 #include "tools/ketch/ketch.h"
 
 namespace {
@@ -118,6 +119,9 @@ int ketch_run_program(const ketch_options_t &o) {
     gc_init(heap, (char *)heap + o.heap_bytes);
     kt_pystack_init(pystack, (char *)pystack + o.pystack_bytes);
     kt_init();
+    // The host runner checks what it compiles: a fault of the compiler stops it before the code
+    // runs instead of running with a wrong stack.
+    KT_STATE_VM(verify_compiled) = true;
     host_volume_mount();
 
     size_t stdin_len = 0;
