@@ -10,8 +10,11 @@ add_library(ketch_numstr STATIC
   ${CMAKE_CURRENT_LIST_DIR}/objstr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objstr_construct.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objstr_format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objstr_case.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objstr_methods.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objstr_pad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objstr_print.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objstr_translate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unicode.cpp)
 add_dependencies(ketch_numstr ketch_qstr_generated)
 if(TARGET ketch_messages)

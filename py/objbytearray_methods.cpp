@@ -55,6 +55,8 @@ KT_BYTEARRAY_METHOD(splitlines, kt_str_splitlines_obj);
 KT_BYTEARRAY_METHOD(rsplit, kt_str_rsplit_obj);
 KT_BYTEARRAY_METHOD(startswith, kt_str_startswith_obj);
 KT_BYTEARRAY_METHOD(endswith, kt_str_endswith_obj);
+KT_BYTEARRAY_METHOD(removeprefix, kt_str_removeprefix_obj);
+KT_BYTEARRAY_METHOD(removesuffix, kt_str_removesuffix_obj);
 KT_BYTEARRAY_METHOD(strip, kt_str_strip_obj);
 KT_BYTEARRAY_METHOD(lstrip, kt_str_lstrip_obj);
 KT_BYTEARRAY_METHOD(rstrip, kt_str_rstrip_obj);
@@ -64,13 +66,23 @@ KT_BYTEARRAY_METHOD(count, kt_str_count_obj);
 KT_BYTEARRAY_METHOD(partition, kt_str_partition_obj);
 KT_BYTEARRAY_METHOD(rpartition, kt_str_rpartition_obj);
 KT_BYTEARRAY_METHOD(center, kt_str_center_obj);
+KT_BYTEARRAY_METHOD(ljust, kt_str_ljust_obj);
+KT_BYTEARRAY_METHOD(rjust, kt_str_rjust_obj);
+KT_BYTEARRAY_METHOD(zfill, kt_str_zfill_obj);
+KT_BYTEARRAY_METHOD(expandtabs, kt_str_expandtabs_obj);
 KT_BYTEARRAY_METHOD(lower, kt_str_lower_obj);
 KT_BYTEARRAY_METHOD(upper, kt_str_upper_obj);
+KT_BYTEARRAY_METHOD(title, kt_str_title_obj);
+KT_BYTEARRAY_METHOD(capitalize, kt_str_capitalize_obj);
+KT_BYTEARRAY_METHOD(swapcase, kt_str_swapcase_obj);
 KT_BYTEARRAY_METHOD(isspace, kt_str_isspace_obj);
 KT_BYTEARRAY_METHOD(isalpha, kt_str_isalpha_obj);
 KT_BYTEARRAY_METHOD(isdigit, kt_str_isdigit_obj);
+KT_BYTEARRAY_METHOD(isalnum, kt_str_isalnum_obj);
+KT_BYTEARRAY_METHOD(isascii, kt_str_isascii_obj);
 KT_BYTEARRAY_METHOD(isupper, kt_str_isupper_obj);
 KT_BYTEARRAY_METHOD(islower, kt_str_islower_obj);
+KT_BYTEARRAY_METHOD(istitle, kt_str_istitle_obj);
 
 #define KT_BYTEARRAY_ENTRY(name) {KT_ROM_QSTR(KT_QSTR_##name), KT_ROM_PTR(&bytearray_##name##_obj)}
 
@@ -90,6 +102,8 @@ KT_CONSTINIT const kt_rom_map_elem_t bytearray_locals_table[] = {
     KT_BYTEARRAY_ENTRY(rsplit),
     KT_BYTEARRAY_ENTRY(startswith),
     KT_BYTEARRAY_ENTRY(endswith),
+    KT_BYTEARRAY_ENTRY(removeprefix),
+    KT_BYTEARRAY_ENTRY(removesuffix),
     KT_BYTEARRAY_ENTRY(strip),
     KT_BYTEARRAY_ENTRY(lstrip),
     KT_BYTEARRAY_ENTRY(rstrip),
@@ -99,13 +113,23 @@ KT_CONSTINIT const kt_rom_map_elem_t bytearray_locals_table[] = {
     KT_BYTEARRAY_ENTRY(partition),
     KT_BYTEARRAY_ENTRY(rpartition),
     KT_BYTEARRAY_ENTRY(center),
+    KT_BYTEARRAY_ENTRY(ljust),
+    KT_BYTEARRAY_ENTRY(rjust),
+    KT_BYTEARRAY_ENTRY(zfill),
+    KT_BYTEARRAY_ENTRY(expandtabs),
     KT_BYTEARRAY_ENTRY(lower),
     KT_BYTEARRAY_ENTRY(upper),
+    KT_BYTEARRAY_ENTRY(title),
+    KT_BYTEARRAY_ENTRY(capitalize),
+    KT_BYTEARRAY_ENTRY(swapcase),
     KT_BYTEARRAY_ENTRY(isspace),
     KT_BYTEARRAY_ENTRY(isalpha),
     KT_BYTEARRAY_ENTRY(isdigit),
+    KT_BYTEARRAY_ENTRY(isalnum),
+    KT_BYTEARRAY_ENTRY(isascii),
     KT_BYTEARRAY_ENTRY(isupper),
     KT_BYTEARRAY_ENTRY(islower),
+    KT_BYTEARRAY_ENTRY(istitle),
 };
 
 // The hex of the viewed bytes: bytes.hex over a copy of them.

@@ -323,11 +323,7 @@ KT_DEFINE_CONST_FUN_OBJ_2(list_remove_obj, list_remove);
 
 kt_obj_t list_reverse(kt_obj_t self) {
     kt_obj_list_t *l = list_self(self);
-    for (size_t i = 0, j = l->len; i + 1 < j; ++i, --j) {
-        kt_obj_t t = l->items[i];
-        l->items[i] = l->items[j - 1];
-        l->items[j - 1] = t;
-    }
+    kt_seq_reverse(l->items, l->len);
     return kt_const_none;
 }
 KT_DEFINE_CONST_FUN_OBJ_1(list_reverse_obj, list_reverse);

@@ -103,11 +103,17 @@ extern const kt_obj_fun_builtin_var_t kt_str_find_obj, kt_str_rfind_obj, kt_str_
 extern const kt_obj_fun_builtin_fixed_t kt_str_join_obj;
 extern const kt_obj_fun_builtin_var_t kt_str_split_obj, kt_str_splitlines_obj, kt_str_rsplit_obj;
 extern const kt_obj_fun_builtin_var_t kt_str_startswith_obj, kt_str_endswith_obj;
+extern const kt_obj_fun_builtin_fixed_t kt_str_removeprefix_obj, kt_str_removesuffix_obj;
 extern const kt_obj_fun_builtin_var_t kt_str_strip_obj, kt_str_lstrip_obj, kt_str_rstrip_obj;
 extern const kt_obj_fun_builtin_var_t kt_str_format_obj, kt_str_replace_obj, kt_str_count_obj;
-extern const kt_obj_fun_builtin_fixed_t kt_str_partition_obj, kt_str_rpartition_obj, kt_str_center_obj;
-extern const kt_obj_fun_builtin_fixed_t kt_str_lower_obj, kt_str_upper_obj;
-extern const kt_obj_fun_builtin_fixed_t kt_str_isspace_obj, kt_str_isalpha_obj, kt_str_isdigit_obj;
-extern const kt_obj_fun_builtin_fixed_t kt_str_isupper_obj, kt_str_islower_obj;
+extern const kt_obj_fun_builtin_fixed_t kt_str_partition_obj, kt_str_rpartition_obj;
+extern const kt_obj_fun_builtin_var_t kt_str_center_obj, kt_str_ljust_obj, kt_str_rjust_obj, kt_str_expandtabs_obj;
+extern const kt_obj_fun_builtin_fixed_t kt_str_zfill_obj;
+extern const kt_obj_fun_builtin_fixed_t kt_str_lower_obj, kt_str_upper_obj, kt_str_title_obj, kt_str_capitalize_obj,
+    kt_str_swapcase_obj;
+extern const kt_obj_fun_builtin_fixed_t kt_str_isspace_obj, kt_str_isalpha_obj, kt_str_isdigit_obj, kt_str_isalnum_obj,
+    kt_str_isascii_obj, kt_str_isupper_obj, kt_str_islower_obj, kt_str_istitle_obj;
+extern const kt_obj_fun_builtin_fixed_t kt_str_isidentifier_obj, kt_str_isprintable_obj, kt_str_translate_obj;
+extern const struct kt_obj_static_class_method_t kt_str_maketrans_obj;
 extern const kt_obj_fun_builtin_var_t kt_str_encode_obj, kt_bytes_hex_obj, kt_bytes_decode_obj;
 extern const struct kt_obj_static_class_method_t kt_bytes_fromhex_obj;

@@ -169,17 +169,27 @@ kt_obj_t kt_bytes_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw
 
 namespace {
 
-kt_obj_t str_encode(size_t n_args, const kt_obj_t *args) {
-    kt_obj_t encoding = n_args > 1 ? args[1] : kt_obj_new_qstr(KT_QSTR_utf_hyphen_8);
-    return encode(args[0], encoding);
+// The encoding of encode and decode, by position or keyword; the error handling is accepted and
+// not used (a text that does not fit always raises).
+kt_obj_t encoding_arg(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    static constinit const kt_arg_t allowed[] = {
+        {KT_QSTR_encoding, KT_ARG_OBJ, {.u_obj = KT_OBJ_NULL}},
+        {KT_QSTR_errors, KT_ARG_OBJ, {.u_obj = KT_OBJ_NULL}},
+    };
+    kt_arg_val_t vals[KT_ARRAY_SIZE(allowed)];
+    kt_arg_parse_all(n_args - 1, args + 1, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+    return vals[0].u_obj != KT_OBJ_NULL ? vals[0].u_obj : kt_obj_new_qstr(KT_QSTR_utf_hyphen_8);
 }
 
-kt_obj_t bytes_decode(size_t n_args, const kt_obj_t *args) {
-    kt_obj_t encoding = n_args > 1 ? args[1] : kt_obj_new_qstr(KT_QSTR_utf_hyphen_8);
-    return decode(args[0], encoding);
+kt_obj_t str_encode(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    return encode(args[0], encoding_arg(n_args, args, kw_args));
+}
+
+kt_obj_t bytes_decode(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    return decode(args[0], encoding_arg(n_args, args, kw_args));
 }
 
 } // namespace
 
-KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_encode_obj, 1, 3, str_encode);
-KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_bytes_decode_obj, 1, 3, bytes_decode);
+KT_DEFINE_CONST_FUN_OBJ_KW(kt_str_encode_obj, 1, str_encode);
+KT_DEFINE_CONST_FUN_OBJ_KW(kt_bytes_decode_obj, 1, bytes_decode);

@@ -28,6 +28,9 @@ kt_obj_t kt_str_new_like(kt_obj_t self, const uint8_t *data, size_t len);
 kt_obj_t kt_str_new_like_from_vstr(kt_obj_t self, vstr_t *vstr);
 // The empty value of self's class.
 kt_obj_t kt_str_empty_like(kt_obj_t self);
+// self when a method changed nothing: the object itself, except that a bytearray (mutable) is
+// copied.
+kt_obj_t kt_str_unchanged(kt_obj_t self);
 
 // The first (forward) or last occurrence of the needle in the haystack, or null; an empty
 // needle matches at the first offset tried (the start going forward, the end going back).

@@ -16,6 +16,7 @@
 #include "py/objtuple.h"
 #include "py/objtype.h"
 #include "py/runtime.h"
+#include "py/sequence.h"
 #include "py/unicode.h"
 #include "py/vstr.h"
 
@@ -39,15 +40,6 @@ text_view arg_view(kt_obj_t self, kt_obj_t arg) {
     text_view v;
     v.data = kt_str_arg_data(self, arg, &v.len);
     return v;
-}
-
-// self when nothing changed: the object itself, except that a bytearray (mutable) is copied.
-kt_obj_t unchanged(kt_obj_t self) {
-    if (kt_str_is_bytearray(self)) {
-        text_view v = self_view(self);
-        return kt_str_new_like(self, v.data, v.len);
-    }
-    return self;
 }
 
 kt_obj_t piece(kt_obj_t self, const uint8_t *start, const uint8_t *stop) {
@@ -171,7 +163,7 @@ kt_obj_t str_join(kt_obj_t self, kt_obj_t iterable) {
         total += len + (i != 0 ? sep.len : 0);
     }
     if (n == 1 && kt_obj_get_type(items[0]) == kt_obj_get_type(self)) {
-        return unchanged(items[0]);
+        return kt_str_unchanged(items[0]);
     }
     vstr_t out;
     vstr_init_len(&out, total);
@@ -189,46 +181,79 @@ kt_obj_t str_join(kt_obj_t self, kt_obj_t iterable) {
     return kt_str_new_like_from_vstr(self, &out);
 }
 
-kt_int_t maxsplit_arg(size_t n_args, const kt_obj_t *args) { return n_args > 2 ? kt_obj_get_int(args[2]) : -1; }
+// A separator argument, which must not be empty.
+text_view separator_view(kt_obj_t self, kt_obj_t sep_obj) {
+    text_view sep = arg_view(self, sep_obj);
+    if (sep.len == 0) {
+        kt_raise_ValueError(KT_ERROR_TEXT("empty separator"));
+    }
+    return sep;
+}
 
-bool has_separator(size_t n_args, const kt_obj_t *args) { return n_args > 1 && args[1] != kt_const_none; }
+// The separator (None: runs of whitespace) and the most splits (negative: no limit) of split
+// and rsplit, by position or keyword.
+void split_args(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args, kt_obj_t *sep, kt_int_t *maxsplit) {
+    static constinit const kt_arg_t allowed[] = {
+        {KT_QSTR_sep, KT_ARG_OBJ, {.u_obj = kt_const_none}},
+        {KT_QSTR_maxsplit, KT_ARG_INT, {.u_int = -1}},
+    };
+    kt_arg_val_t vals[KT_ARRAY_SIZE(allowed)];
+    kt_arg_parse_all(n_args - 1, args + 1, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+    *sep = vals[0].u_obj;
+    *maxsplit = vals[1].u_int;
+}
 
-KT_NORETURN void raise_empty_separator() { kt_raise_ValueError(KT_ERROR_TEXT("empty separator")); }
-
-kt_obj_t str_split(size_t n_args, const kt_obj_t *args) {
-    kt_obj_t self = args[0];
-    text_view v = self_view(self);
-    kt_int_t splits = maxsplit_arg(n_args, args);
-    kt_obj_t result = kt_obj_new_list(0, nullptr);
-    const uint8_t *p = v.data, *top = v.top();
-    if (!has_separator(n_args, args)) {
-        while (p < top && unichar_isspace(*p)) {
-            ++p;
+// The pieces between runs of whitespace, from the left or (backward) from the right; after
+// splits pieces the rest, its inner whitespace kept, is the last piece.
+void split_whitespace(kt_obj_t self, const text_view &v, kt_int_t splits, bool backward, kt_obj_t result) {
+    const uint8_t *start = v.data, *top = v.top();
+    while (start < top && unichar_isspace(backward ? top[-1] : *start)) {
+        backward ? --top : ++start;
+    }
+    while (start < top) {
+        if (splits == 0) {
+            kt_obj_list_append(result, piece(self, start, top));
+            return;
         }
-        while (p < top) {
-            if (splits == 0) {
-                kt_obj_list_append(result, piece(self, p, top));
-                break;
+        if (backward) {
+            const uint8_t *q = top;
+            while (q > start && !unichar_isspace(q[-1])) {
+                --q;
             }
-            const uint8_t *q = p;
+            kt_obj_list_append(result, piece(self, q, top));
+            top = q;
+            while (top > start && unichar_isspace(top[-1])) {
+                --top;
+            }
+        } else {
+            const uint8_t *q = start;
             while (q < top && !unichar_isspace(*q)) {
                 ++q;
             }
-            kt_obj_list_append(result, piece(self, p, q));
-            p = q;
-            while (p < top && unichar_isspace(*p)) {
-                ++p;
-            }
-            if (splits > 0) {
-                --splits;
+            kt_obj_list_append(result, piece(self, start, q));
+            start = q;
+            while (start < top && unichar_isspace(*start)) {
+                ++start;
             }
         }
+        if (splits > 0) {
+            --splits;
+        }
+    }
+}
+
+kt_obj_t str_split(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    kt_obj_t self = args[0], sep_obj;
+    kt_int_t splits;
+    split_args(n_args, args, kw_args, &sep_obj, &splits);
+    text_view v = self_view(self);
+    kt_obj_t result = kt_obj_new_list(0, nullptr);
+    if (sep_obj == kt_const_none) {
+        split_whitespace(self, v, splits, false, result);
         return result;
     }
-    text_view sep = arg_view(self, args[1]);
-    if (sep.len == 0) {
-        raise_empty_separator();
-    }
+    text_view sep = separator_view(self, sep_obj);
+    const uint8_t *p = v.data, *top = v.top();
     for (;;) {
         const uint8_t *q = splits != 0 ? kt_str_find_bytes(p, (size_t)(top - p), sep.data, sep.len, true) : nullptr;
         if (q == nullptr) {
@@ -243,20 +268,22 @@ kt_obj_t str_split(size_t n_args, const kt_obj_t *args) {
     }
 }
 
-kt_obj_t str_rsplit(size_t n_args, const kt_obj_t *args) {
-    kt_int_t maxsplit = maxsplit_arg(n_args, args);
+kt_obj_t str_rsplit(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    kt_obj_t self = args[0], sep_obj;
+    kt_int_t maxsplit;
+    split_args(n_args, args, kw_args, &sep_obj, &maxsplit);
     if (maxsplit < 0) {
-        return str_split(n_args, args);
+        return str_split(n_args, args, kw_args);
     }
-    if (!has_separator(n_args, args)) {
-        kt_raise_NotImplementedError(KT_ERROR_TEXT("rsplit(None,n)"));
-    }
-    kt_obj_t self = args[0];
     text_view v = self_view(self);
-    text_view sep = arg_view(self, args[1]);
-    if (sep.len == 0) {
-        raise_empty_separator();
+    if (sep_obj == kt_const_none) {
+        kt_obj_t result = kt_obj_new_list(0, nullptr);
+        split_whitespace(self, v, maxsplit, true, result);
+        kt_obj_list_t *list = (kt_obj_list_t *)KT_OBJ_TO_PTR(result);
+        kt_seq_reverse(list->items, list->len);
+        return result;
     }
+    text_view sep = separator_view(self, sep_obj);
     // Never more slots than the text can hold separators.
     size_t slots = (size_t)maxsplit < v.len / sep.len ? (size_t)maxsplit + 1 : v.len / sep.len + 1;
     kt_obj_t result = kt_obj_new_list(slots, nullptr);
@@ -279,6 +306,29 @@ kt_obj_t str_rsplit(size_t n_args, const kt_obj_t *args) {
     return result;
 }
 
+// The length of the line ending at p, or 0. Bytes end lines at LF, CR and CR LF; text also at
+// VT, FF, the file, group and record separators, NEL and the line and paragraph separators.
+size_t line_ending(bool is_text, const uint8_t *p, const uint8_t *top) {
+    switch (*p) {
+        case '\n':
+            return 1;
+        case '\r':
+            return p + 1 < top && p[1] == '\n' ? 2 : 1;
+        case '\v':
+        case '\f':
+        case 0x1c:
+        case 0x1d:
+        case 0x1e:
+            return is_text ? 1 : 0;
+        case 0xc2:
+            return is_text && p[1] == 0x85 ? 2 : 0;
+        case 0xe2:
+            return is_text && p[1] == 0x80 && (p[2] == 0xa8 || p[2] == 0xa9) ? 3 : 0;
+        default:
+            return 0;
+    }
+}
+
 kt_obj_t str_splitlines(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
     static constinit const kt_arg_t allowed[] = {
         {KT_QSTR_keepends, KT_ARG_BOOL, {.u_bool = false}},
@@ -287,21 +337,18 @@ kt_obj_t str_splitlines(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) 
     kt_arg_parse_all(n_args - 1, args + 1, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
     bool keepends = vals[0].u_bool;
     kt_obj_t self = args[0];
+    bool is_text = kt_obj_is_str(self);
     text_view v = self_view(self);
     kt_obj_t result = kt_obj_new_list(0, nullptr);
     const uint8_t *p = v.data, *top = v.top();
     while (p < top) {
         const uint8_t *q = p;
-        while (q < top && *q != '\n' && *q != '\r') {
+        size_t ending = 0;
+        while (q < top && (ending = line_ending(is_text, q, top)) == 0) {
             ++q;
         }
-        if (q == top) {
-            kt_obj_list_append(result, piece(self, p, top));
-            break;
-        }
-        const uint8_t *next = q + (*q == '\r' && q + 1 < top && q[1] == '\n' ? 2 : 1);
-        kt_obj_list_append(result, piece(self, p, keepends ? next : q));
-        p = next;
+        kt_obj_list_append(result, piece(self, p, keepends ? q + ending : q));
+        p = q + ending;
     }
     return result;
 }
@@ -336,6 +383,19 @@ kt_obj_t affix_test(size_t n_args, const kt_obj_t *args, bool at_end) {
 kt_obj_t str_startswith(size_t n_args, const kt_obj_t *args) { return affix_test(n_args, args, false); }
 kt_obj_t str_endswith(size_t n_args, const kt_obj_t *args) { return affix_test(n_args, args, true); }
 
+kt_obj_t remove_affix(kt_obj_t self, kt_obj_t affix_obj, bool at_end) {
+    text_view v = self_view(self);
+    text_view affix = arg_view(self, affix_obj);
+    if (affix.len == 0 || affix.len > v.len ||
+        std::memcmp(at_end ? v.top() - affix.len : v.data, affix.data, affix.len) != 0) {
+        return kt_str_unchanged(self);
+    }
+    return at_end ? piece(self, v.data, v.top() - affix.len) : piece(self, v.data + affix.len, v.top());
+}
+
+kt_obj_t str_removeprefix(kt_obj_t self, kt_obj_t prefix) { return remove_affix(self, prefix, false); }
+kt_obj_t str_removesuffix(kt_obj_t self, kt_obj_t suffix) { return remove_affix(self, suffix, true); }
+
 // Whether the code point (text) or byte at [p, next) is one of the set's.
 bool in_strip_set(const text_view &set, const uint8_t *p, const uint8_t *next) {
     return kt_str_find_bytes(set.data, set.len, p, (size_t)(next - p), true) != nullptr;
@@ -368,7 +428,7 @@ kt_obj_t strip_generic(size_t n_args, const kt_obj_t *args, bool left, bool righ
         return kt_str_empty_like(self);
     }
     if (start == v.data && end == v.top()) {
-        return unchanged(self);
+        return kt_str_unchanged(self);
     }
     return piece(self, start, end);
 }
@@ -379,6 +439,11 @@ kt_obj_t str_rstrip(size_t n_args, const kt_obj_t *args) { return strip_generic(
 
 kt_obj_t str_format_method(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
     return kt_obj_str_format(n_args, args, kw_args);
+}
+
+// The fields are looked up in the dict itself, not in a copy.
+kt_obj_t str_format_map(kt_obj_t self, kt_obj_t mapping) {
+    return kt_obj_str_format(1, &self, &kt_obj_dict_self(mapping)->map);
 }
 
 // Where the next replacement goes: after every code point (text) or byte for an empty old.
@@ -401,7 +466,7 @@ kt_obj_t str_replace(size_t n_args, const kt_obj_t *args) {
     text_view repl = arg_view(self, args[2]);
     kt_int_t max = n_args > 3 ? kt_obj_get_int(args[3]) : -1;
     if (max == 0 || v.len < old.len) {
-        return unchanged(self);
+        return kt_str_unchanged(self);
     }
     size_t limit = max < 0 ? SIZE_MAX : (size_t)max;
     // First pass: count; second: write into one allocation.
@@ -416,7 +481,7 @@ kt_obj_t str_replace(size_t n_args, const kt_obj_t *args) {
         p = m + old.len;
     }
     if (n == 0) {
-        return unchanged(self);
+        return kt_str_unchanged(self);
     }
     size_t extra;
     if (__builtin_mul_overflow(n, repl.len, &extra) || __builtin_add_overflow(v.len - n * old.len, extra, &extra)) {
@@ -448,14 +513,11 @@ kt_obj_t as_self_class(kt_obj_t self, kt_obj_t sep, const text_view &data) {
 
 kt_obj_t partition_generic(kt_obj_t self, kt_obj_t sep_obj, bool forward) {
     text_view v = self_view(self);
-    text_view sep = arg_view(self, sep_obj);
-    if (sep.len == 0) {
-        raise_empty_separator();
-    }
+    text_view sep = separator_view(self, sep_obj);
     kt_obj_t items[3];
     const uint8_t *m = kt_str_find_bytes(v.data, v.len, sep.data, sep.len, forward);
     if (m == nullptr) {
-        kt_obj_t whole = unchanged(self);
+        kt_obj_t whole = kt_str_unchanged(self);
         items[0] = forward ? whole : kt_str_empty_like(self);
         items[1] = kt_str_empty_like(self);
         items[2] = forward ? kt_str_empty_like(self) : whole;
@@ -469,71 +531,6 @@ kt_obj_t partition_generic(kt_obj_t self, kt_obj_t sep_obj, bool forward) {
 
 kt_obj_t str_partition(kt_obj_t self, kt_obj_t sep) { return partition_generic(self, sep, true); }
 kt_obj_t str_rpartition(kt_obj_t self, kt_obj_t sep) { return partition_generic(self, sep, false); }
-
-kt_obj_t str_center(kt_obj_t self, kt_obj_t width_in) {
-    kt_int_t width = kt_obj_get_int(width_in);
-    text_view v = self_view(self);
-    size_t chars = kt_obj_is_str(self) ? utf8_charlen(v.data, v.len) : v.len;
-    if (width <= 0 || chars >= (size_t)width) {
-        return unchanged(self);
-    }
-    size_t pad = (size_t)width - chars;
-    size_t before = pad / 2;
-    vstr_t out;
-    vstr_init_len(&out, v.len + pad);
-    std::memset(out.buf, ' ', before);
-    std::memcpy(out.buf + before, v.data, v.len);
-    std::memset(out.buf + before + v.len, ' ', pad - before);
-    return kt_str_new_like_from_vstr(self, &out);
-}
-
-kt_obj_t change_case(kt_obj_t self, unichar (*convert)(unichar)) {
-    text_view v = self_view(self);
-    vstr_t out;
-    vstr_init_len(&out, v.len);
-    for (size_t i = 0; i < v.len; ++i) {
-        out.buf[i] = (char)convert(v.data[i]);
-    }
-    return kt_str_new_like_from_vstr(self, &out);
-}
-
-kt_obj_t str_lower(kt_obj_t self) { return change_case(self, unichar_tolower); }
-kt_obj_t str_upper(kt_obj_t self) { return change_case(self, unichar_toupper); }
-
-kt_obj_t all_in_class(kt_obj_t self, bool (*test)(unichar)) {
-    text_view v = self_view(self);
-    if (v.len == 0) {
-        return kt_const_false;
-    }
-    for (size_t i = 0; i < v.len; ++i) {
-        if (!test(v.data[i])) {
-            return kt_const_false;
-        }
-    }
-    return kt_const_true;
-}
-
-kt_obj_t str_isspace(kt_obj_t self) { return all_in_class(self, unichar_isspace); }
-kt_obj_t str_isalpha(kt_obj_t self) { return all_in_class(self, unichar_isalpha); }
-kt_obj_t str_isdigit(kt_obj_t self) { return all_in_class(self, unichar_isdigit); }
-
-// Every letter in the case and at least one letter.
-kt_obj_t letters_in_case(kt_obj_t self, bool (*in_case)(unichar)) {
-    text_view v = self_view(self);
-    bool any_letter = false;
-    for (size_t i = 0; i < v.len; ++i) {
-        if (unichar_isalpha(v.data[i])) {
-            if (!in_case(v.data[i])) {
-                return kt_const_false;
-            }
-            any_letter = true;
-        }
-    }
-    return kt_obj_new_bool(any_letter);
-}
-
-kt_obj_t str_isupper(kt_obj_t self) { return letters_in_case(self, unichar_isupper); }
-kt_obj_t str_islower(kt_obj_t self) { return letters_in_case(self, unichar_islower); }
 
 // ---- bytes only ----
 
@@ -591,71 +588,96 @@ kt_obj_t bytes_fromhex(kt_obj_t cls, kt_obj_t text) {
 
 } // namespace
 
+kt_obj_t kt_str_unchanged(kt_obj_t self) {
+    if (kt_str_is_bytearray(self)) {
+        text_view v = self_view(self);
+        return kt_str_new_like(self, v.data, v.len);
+    }
+    return self;
+}
+
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_find_obj, 2, 4, str_find);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_rfind_obj, 2, 4, str_rfind);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_index_obj, 2, 4, str_index);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_rindex_obj, 2, 4, str_rindex);
 KT_DEFINE_CONST_FUN_OBJ_2(kt_str_join_obj, str_join);
-KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_split_obj, 1, 3, str_split);
+KT_DEFINE_CONST_FUN_OBJ_KW(kt_str_split_obj, 1, str_split);
 KT_DEFINE_CONST_FUN_OBJ_KW(kt_str_splitlines_obj, 1, str_splitlines);
-KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_rsplit_obj, 1, 3, str_rsplit);
+KT_DEFINE_CONST_FUN_OBJ_KW(kt_str_rsplit_obj, 1, str_rsplit);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_startswith_obj, 2, 4, str_startswith);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_endswith_obj, 2, 4, str_endswith);
+KT_DEFINE_CONST_FUN_OBJ_2(kt_str_removeprefix_obj, str_removeprefix);
+KT_DEFINE_CONST_FUN_OBJ_2(kt_str_removesuffix_obj, str_removesuffix);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_strip_obj, 1, 2, str_strip);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_lstrip_obj, 1, 2, str_lstrip);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_rstrip_obj, 1, 2, str_rstrip);
 KT_DEFINE_CONST_FUN_OBJ_KW(kt_str_format_obj, 1, str_format_method);
+KT_DEFINE_CONST_FUN_OBJ_2(kt_str_format_map_obj, str_format_map);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_replace_obj, 3, 4, str_replace);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_count_obj, 2, 4, str_count);
 KT_DEFINE_CONST_FUN_OBJ_2(kt_str_partition_obj, str_partition);
 KT_DEFINE_CONST_FUN_OBJ_2(kt_str_rpartition_obj, str_rpartition);
-KT_DEFINE_CONST_FUN_OBJ_2(kt_str_center_obj, str_center);
-KT_DEFINE_CONST_FUN_OBJ_1(kt_str_lower_obj, str_lower);
-KT_DEFINE_CONST_FUN_OBJ_1(kt_str_upper_obj, str_upper);
-KT_DEFINE_CONST_FUN_OBJ_1(kt_str_isspace_obj, str_isspace);
-KT_DEFINE_CONST_FUN_OBJ_1(kt_str_isalpha_obj, str_isalpha);
-KT_DEFINE_CONST_FUN_OBJ_1(kt_str_isdigit_obj, str_isdigit);
-KT_DEFINE_CONST_FUN_OBJ_1(kt_str_isupper_obj, str_isupper);
-KT_DEFINE_CONST_FUN_OBJ_1(kt_str_islower_obj, str_islower);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_bytes_hex_obj, 1, 2, bytes_hex);
 KT_DEFINE_CONST_FUN_OBJ_2(bytes_fromhex_fun_obj, bytes_fromhex);
 KT_CONSTINIT const kt_obj_static_class_method_t kt_bytes_fromhex_obj = {{&kt_type_classmethod},
                                                                      KT_ROM_PTR(&bytes_fromhex_fun_obj)};
 
 // The shared entries, in the order dir() lists them.
-#define KT_STR_COMMON_METHODS                                                 \
-    {KT_ROM_QSTR(KT_QSTR_find), KT_ROM_PTR(&kt_str_find_obj)},                \
-        {KT_ROM_QSTR(KT_QSTR_rfind), KT_ROM_PTR(&kt_str_rfind_obj)},          \
-        {KT_ROM_QSTR(KT_QSTR_index), KT_ROM_PTR(&kt_str_index_obj)},          \
-        {KT_ROM_QSTR(KT_QSTR_rindex), KT_ROM_PTR(&kt_str_rindex_obj)},        \
-        {KT_ROM_QSTR(KT_QSTR_join), KT_ROM_PTR(&kt_str_join_obj)},            \
-        {KT_ROM_QSTR(KT_QSTR_split), KT_ROM_PTR(&kt_str_split_obj)},          \
-        {KT_ROM_QSTR(KT_QSTR_splitlines), KT_ROM_PTR(&kt_str_splitlines_obj)}, \
-        {KT_ROM_QSTR(KT_QSTR_rsplit), KT_ROM_PTR(&kt_str_rsplit_obj)},        \
-        {KT_ROM_QSTR(KT_QSTR_startswith), KT_ROM_PTR(&kt_str_startswith_obj)}, \
-        {KT_ROM_QSTR(KT_QSTR_endswith), KT_ROM_PTR(&kt_str_endswith_obj)},    \
-        {KT_ROM_QSTR(KT_QSTR_strip), KT_ROM_PTR(&kt_str_strip_obj)},          \
-        {KT_ROM_QSTR(KT_QSTR_lstrip), KT_ROM_PTR(&kt_str_lstrip_obj)},        \
-        {KT_ROM_QSTR(KT_QSTR_rstrip), KT_ROM_PTR(&kt_str_rstrip_obj)},        \
-        {KT_ROM_QSTR(KT_QSTR_format), KT_ROM_PTR(&kt_str_format_obj)},        \
-        {KT_ROM_QSTR(KT_QSTR_replace), KT_ROM_PTR(&kt_str_replace_obj)},      \
-        {KT_ROM_QSTR(KT_QSTR_count), KT_ROM_PTR(&kt_str_count_obj)},          \
-        {KT_ROM_QSTR(KT_QSTR_partition), KT_ROM_PTR(&kt_str_partition_obj)},  \
-        {KT_ROM_QSTR(KT_QSTR_rpartition), KT_ROM_PTR(&kt_str_rpartition_obj)}, \
-        {KT_ROM_QSTR(KT_QSTR_center), KT_ROM_PTR(&kt_str_center_obj)},        \
-        {KT_ROM_QSTR(KT_QSTR_lower), KT_ROM_PTR(&kt_str_lower_obj)},          \
-        {KT_ROM_QSTR(KT_QSTR_upper), KT_ROM_PTR(&kt_str_upper_obj)},          \
-        {KT_ROM_QSTR(KT_QSTR_isspace), KT_ROM_PTR(&kt_str_isspace_obj)},      \
-        {KT_ROM_QSTR(KT_QSTR_isalpha), KT_ROM_PTR(&kt_str_isalpha_obj)},      \
-        {KT_ROM_QSTR(KT_QSTR_isdigit), KT_ROM_PTR(&kt_str_isdigit_obj)},      \
-        {KT_ROM_QSTR(KT_QSTR_isupper), KT_ROM_PTR(&kt_str_isupper_obj)},      \
-        {KT_ROM_QSTR(KT_QSTR_islower), KT_ROM_PTR(&kt_str_islower_obj)}
+#define KT_STR_COMMON_METHODS                                                       \
+    {KT_ROM_QSTR(KT_QSTR_find), KT_ROM_PTR(&kt_str_find_obj)},                      \
+        {KT_ROM_QSTR(KT_QSTR_rfind), KT_ROM_PTR(&kt_str_rfind_obj)},                \
+        {KT_ROM_QSTR(KT_QSTR_index), KT_ROM_PTR(&kt_str_index_obj)},                \
+        {KT_ROM_QSTR(KT_QSTR_rindex), KT_ROM_PTR(&kt_str_rindex_obj)},              \
+        {KT_ROM_QSTR(KT_QSTR_join), KT_ROM_PTR(&kt_str_join_obj)},                  \
+        {KT_ROM_QSTR(KT_QSTR_split), KT_ROM_PTR(&kt_str_split_obj)},                \
+        {KT_ROM_QSTR(KT_QSTR_splitlines), KT_ROM_PTR(&kt_str_splitlines_obj)},      \
+        {KT_ROM_QSTR(KT_QSTR_rsplit), KT_ROM_PTR(&kt_str_rsplit_obj)},              \
+        {KT_ROM_QSTR(KT_QSTR_startswith), KT_ROM_PTR(&kt_str_startswith_obj)},      \
+        {KT_ROM_QSTR(KT_QSTR_endswith), KT_ROM_PTR(&kt_str_endswith_obj)},          \
+        {KT_ROM_QSTR(KT_QSTR_removeprefix), KT_ROM_PTR(&kt_str_removeprefix_obj)},  \
+        {KT_ROM_QSTR(KT_QSTR_removesuffix), KT_ROM_PTR(&kt_str_removesuffix_obj)},  \
+        {KT_ROM_QSTR(KT_QSTR_strip), KT_ROM_PTR(&kt_str_strip_obj)},                \
+        {KT_ROM_QSTR(KT_QSTR_lstrip), KT_ROM_PTR(&kt_str_lstrip_obj)},              \
+        {KT_ROM_QSTR(KT_QSTR_rstrip), KT_ROM_PTR(&kt_str_rstrip_obj)},              \
+        {KT_ROM_QSTR(KT_QSTR_format), KT_ROM_PTR(&kt_str_format_obj)},              \
+        {KT_ROM_QSTR(KT_QSTR_replace), KT_ROM_PTR(&kt_str_replace_obj)},            \
+        {KT_ROM_QSTR(KT_QSTR_count), KT_ROM_PTR(&kt_str_count_obj)},                \
+        {KT_ROM_QSTR(KT_QSTR_partition), KT_ROM_PTR(&kt_str_partition_obj)},        \
+        {KT_ROM_QSTR(KT_QSTR_rpartition), KT_ROM_PTR(&kt_str_rpartition_obj)},      \
+        {KT_ROM_QSTR(KT_QSTR_center), KT_ROM_PTR(&kt_str_center_obj)},              \
+        {KT_ROM_QSTR(KT_QSTR_ljust), KT_ROM_PTR(&kt_str_ljust_obj)},                \
+        {KT_ROM_QSTR(KT_QSTR_rjust), KT_ROM_PTR(&kt_str_rjust_obj)},                \
+        {KT_ROM_QSTR(KT_QSTR_zfill), KT_ROM_PTR(&kt_str_zfill_obj)},                \
+        {KT_ROM_QSTR(KT_QSTR_expandtabs), KT_ROM_PTR(&kt_str_expandtabs_obj)},      \
+        {KT_ROM_QSTR(KT_QSTR_lower), KT_ROM_PTR(&kt_str_lower_obj)},                \
+        {KT_ROM_QSTR(KT_QSTR_upper), KT_ROM_PTR(&kt_str_upper_obj)},                \
+        {KT_ROM_QSTR(KT_QSTR_title), KT_ROM_PTR(&kt_str_title_obj)},                \
+        {KT_ROM_QSTR(KT_QSTR_capitalize), KT_ROM_PTR(&kt_str_capitalize_obj)},      \
+        {KT_ROM_QSTR(KT_QSTR_swapcase), KT_ROM_PTR(&kt_str_swapcase_obj)},          \
+        {KT_ROM_QSTR(KT_QSTR_isspace), KT_ROM_PTR(&kt_str_isspace_obj)},            \
+        {KT_ROM_QSTR(KT_QSTR_isalpha), KT_ROM_PTR(&kt_str_isalpha_obj)},            \
+        {KT_ROM_QSTR(KT_QSTR_isdigit), KT_ROM_PTR(&kt_str_isdigit_obj)},            \
+        {KT_ROM_QSTR(KT_QSTR_isalnum), KT_ROM_PTR(&kt_str_isalnum_obj)},            \
+        {KT_ROM_QSTR(KT_QSTR_isascii), KT_ROM_PTR(&kt_str_isascii_obj)},            \
+        {KT_ROM_QSTR(KT_QSTR_isupper), KT_ROM_PTR(&kt_str_isupper_obj)},            \
+        {KT_ROM_QSTR(KT_QSTR_islower), KT_ROM_PTR(&kt_str_islower_obj)},            \
+        {KT_ROM_QSTR(KT_QSTR_istitle), KT_ROM_PTR(&kt_str_istitle_obj)}
 
 namespace {
 
 KT_CONSTINIT const kt_rom_map_elem_t str_locals_dict_table[] = {
     KT_STR_COMMON_METHODS,
     {KT_ROM_QSTR(KT_QSTR_encode), KT_ROM_PTR(&kt_str_encode_obj)},
+    {KT_ROM_QSTR(KT_QSTR_format_map), KT_ROM_PTR(&kt_str_format_map_obj)},
+    // Cases and digits are ASCII's: folding is lowering, and the decimal and numeric
+    // characters are the digits.
+    {KT_ROM_QSTR(KT_QSTR_casefold), KT_ROM_PTR(&kt_str_lower_obj)},
+    {KT_ROM_QSTR(KT_QSTR_isdecimal), KT_ROM_PTR(&kt_str_isdigit_obj)},
+    {KT_ROM_QSTR(KT_QSTR_isnumeric), KT_ROM_PTR(&kt_str_isdigit_obj)},
+    {KT_ROM_QSTR(KT_QSTR_isidentifier), KT_ROM_PTR(&kt_str_isidentifier_obj)},
+    {KT_ROM_QSTR(KT_QSTR_isprintable), KT_ROM_PTR(&kt_str_isprintable_obj)},
+    {KT_ROM_QSTR(KT_QSTR_translate), KT_ROM_PTR(&kt_str_translate_obj)},
+    {KT_ROM_QSTR(KT_QSTR_maketrans), KT_ROM_PTR(&kt_str_maketrans_obj)},
 };
 
 KT_CONSTINIT const kt_rom_map_elem_t bytes_locals_dict_table[] = {

@@ -68,15 +68,14 @@ void kt_str_print_repr(const kt_print_t *print, const uint8_t *data, size_t len)
         unichar c = utf8_get_char(p);
         if (print_common_escape(print, c, quote)) {
             // done
-        } else if (c < 32 || (c >= 127 && c <= 160) || c == 173) {
-            kt_printf(print, "\\x%02x", c);
-        } else if ((c >= 0x2000 && c <= 0x200f) || c == 0x2028 || c == 0x2029 || c == 0xffff ||
-                   (c >= 0xd800 && c <= 0xdfff)) {
-            kt_printf(print, "\\u%04x", c);
-        } else if (c == 0x1ffff || c >= 0x110000) {
-            kt_printf(print, "\\U%08x", c);
-        } else {
+        } else if (unichar_isprintable(c)) {
             write(print, p, (size_t)(next - p));
+        } else if (c < 0x100) {
+            kt_printf(print, "\\x%02x", c);
+        } else if (c < 0x10000) {
+            kt_printf(print, "\\u%04x", c);
+        } else {
+            kt_printf(print, "\\U%08x", c);
         }
         p = next;
     }

@@ -41,6 +41,14 @@ kt_obj_t kt_seq_extract_slice(const kt_obj_t *items, const kt_bound_slice_t *ind
     return list;
 }
 
+void kt_seq_reverse(kt_obj_t *items, size_t len) {
+    for (size_t i = 0, j = len; i + 1 < j; ++i, --j) {
+        kt_obj_t t = items[i];
+        items[i] = items[j - 1];
+        items[j - 1] = t;
+    }
+}
+
 bool kt_seq_cmp_objs(kt_binary_op_t op, kt_obj_t a, kt_obj_t b) {
     size_t len_a, len_b;
     kt_obj_t *items_a, *items_b;

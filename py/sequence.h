@@ -19,6 +19,9 @@ kt_obj_t kt_seq_extract_slice(const kt_obj_t *items, const kt_bound_slice_t *ind
 bool kt_seq_cmp_objs(kt_binary_op_t op, kt_obj_t a, kt_obj_t b);
 bool kt_seq_cmp_bytes(kt_binary_op_t op, const uint8_t *data1, size_t len1, const uint8_t *data2, size_t len2);
 
+// Reverses the order of len items in place.
+void kt_seq_reverse(kt_obj_t *items, size_t len);
+
 // len * times with an overflow check; a negative count counts as 0.
 size_t kt_seq_multiply_len(size_t len, kt_int_t times);
 // Writes times copies of the len items of item_size bytes to dest.

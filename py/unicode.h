@@ -38,5 +38,17 @@ inline bool unichar_isupper(unichar c) { return c >= 'A' && c <= 'Z'; }
 inline bool unichar_islower(unichar c) { return c >= 'a' && c <= 'z'; }
 inline unichar unichar_tolower(unichar c) { return unichar_isupper(c) ? c + 32 : c; }
 inline unichar unichar_toupper(unichar c) { return unichar_islower(c) ? c - 32 : c; }
+inline bool unichar_isalnum(unichar c) { return unichar_isalpha(c) || unichar_isdigit(c); }
+// Whether repr() writes the code point as it is: the ASCII graphic characters and space, and
+// every code point above them except the controls, the soft hyphen, the spacing and
+// direction marks and separators of U+2000-U+200F, U+2028 and U+2029, the surrogates, U+FFFF,
+// U+1FFFF and values beyond Unicode.
+inline bool unichar_isprintable(unichar c) {
+    if (c < 0x7f) {
+        return c >= 32;
+    }
+    return c > 160 && c != 173 && !(c >= 0x2000 && c <= 0x200f) && c != 0x2028 && c != 0x2029 &&
+           !(c >= 0xd800 && c <= 0xdfff) && c != 0xffff && c != 0x1ffff && c < 0x110000;
+}
 // '0'-'9', 'a'-'f', 'A'-'F' to 0-15 (the caller has checked unichar_isxdigit).
 inline int unichar_xdigit_value(unichar c) { return c <= '9' ? (int)(c - '0') : (int)((c | 0x20) - 'a' + 10); }

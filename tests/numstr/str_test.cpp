@@ -186,8 +186,8 @@ TEST_F(Str, DialectAndMendedFaults) {
         // Centring puts the odd space after the text.
         {[] { return call(S("ab"), "center", {I(5)}); }, "' ab  '"},
         {[] { return call(S("\xc3\xa9"), "center", {I(3)}); }, "' \xc3\xa9 '"}, // counts code points
-        // rsplit without a separator needs no maxsplit.
-        {[] { return call(S("a b"), "rsplit", {kt_const_none, I(1)}, nullptr); }, "!NotImplementedError"},
+        // rsplit on whitespace keeps the rest whole on the left.
+        {[] { return call(S(" a b  c "), "rsplit", {kt_const_none, I(1)}, nullptr); }, "[' a b', 'c']"},
         // Inserting at every position never splits a character.
         {[] { return call(S("\xc3\xa9\xe2\x82\xac"), "replace", {S(""), S("-")}); }, "'-\xc3\xa9-\xe2\x82\xac-'"},
         {[] { return call(S("\xc3\xa9\xe2\x82\xac"), "replace", {S(""), S("-"), I(2)}); }, "'-\xc3\xa9-\xe2\x82\xac'"},
