@@ -32,6 +32,7 @@ add_custom_target(ketch_qstr_generated DEPENDS ${KETCH_GENHDR_DIR}/qstrdefs.gene
 
 add_library(ketch_core STATIC
   ${KETCH_GENHDR_DIR}/qstrdefs.generated.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/enum.cpp
   ${CMAKE_CURRENT_LIST_DIR}/finaliser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/malloc.cpp
