@@ -12,7 +12,8 @@
 
 namespace {
 
-displayio_group_t *group_of(kt_obj_t self) { return (displayio_group_t *)KT_OBJ_TO_PTR(self); }
+// Methods and properties found on a Python subclass get the instance: its native group.
+displayio_group_t *group_of(kt_obj_t self) { return displayio_group_native(self); }
 
 int16_t position_of(kt_int_t v, qstr name) { return (int16_t)kt_arg_validate_int_range(v, INT16_MIN, INT16_MAX, name); }
 

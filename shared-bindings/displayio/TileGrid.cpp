@@ -19,7 +19,8 @@
 
 namespace {
 
-displayio_tilegrid_t *grid_of(kt_obj_t self) { return (displayio_tilegrid_t *)KT_OBJ_TO_PTR(self); }
+// Methods and properties found on a Python subclass get the instance: its native grid.
+displayio_tilegrid_t *grid_of(kt_obj_t self) { return displayio_tilegrid_native(self); }
 
 // The bitmap's size; TypeError naming `bitmap` for anything but a Bitmap or OnDiskBitmap.
 void bitmap_size(kt_obj_t bitmap, uint16_t *width, uint16_t *height) {
