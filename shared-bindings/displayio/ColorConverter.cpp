@@ -16,7 +16,7 @@ displayio_colorconverter_t *converter_of(kt_obj_t self) { return (displayio_colo
 
 kt_obj_t colorconverter_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     enum { ARG_dither, ARG_input_colorspace };
-    static constinit const kt_arg_t allowed[] = {
+    static KT_CONSTINIT const kt_arg_t allowed[] = {
         {KT_QSTR_dither, KT_ARG_BOOL | KT_ARG_KW_ONLY, {.u_bool = false}},
         {KT_QSTR_input_colorspace, KT_ARG_OBJ | KT_ARG_KW_ONLY, {.u_obj = KT_ROM_PTR(&displayio_colorspace_rgb888_obj)}},
     };

@@ -2,6 +2,8 @@
 # shared-module (target lodestone_mod_displayio, portable: the board and the ketch runner).
 # The compositor asks tile palette mappers for colours, so the two share one library.
 set(displayio_module_dir ${CMAKE_SOURCE_DIR}/shared-module/displayio)
+# The BMP layout checks on their own (no interpreter), for the fuzz target too.
+add_library(lodestone_display_bmp STATIC ${displayio_module_dir}/bmp_format.cpp)
 add_library(lodestone_mod_displayio STATIC
   ${CMAKE_CURRENT_LIST_DIR}/__init__.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Bitmap.cpp
@@ -13,7 +15,6 @@ add_library(lodestone_mod_displayio STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TileGrid.cpp
   ${displayio_module_dir}/area.cpp
   ${displayio_module_dir}/Bitmap.cpp
-  ${displayio_module_dir}/bmp_format.cpp
   ${displayio_module_dir}/ColorConverter.cpp
   ${displayio_module_dir}/convert_color.cpp
   ${displayio_module_dir}/Group.cpp
@@ -25,6 +26,6 @@ add_library(lodestone_mod_displayio STATIC
   ${CMAKE_SOURCE_DIR}/shared-bindings/tilepalettemapper/TilePaletteMapper.cpp
   ${CMAKE_SOURCE_DIR}/shared-module/tilepalettemapper/TilePaletteMapper.cpp)
 add_dependencies(lodestone_mod_displayio ketch_qstr_generated)
-target_link_libraries(lodestone_mod_displayio PUBLIC lodestone_bindings_util ketch_vfs ketch_stream_methods ketch_vm
+target_link_libraries(lodestone_mod_displayio PUBLIC lodestone_display_bmp lodestone_bindings_util ketch_vfs ketch_stream_methods ketch_vm
   ketch_core)
 ketch_add_module_library(lodestone_mod_displayio)

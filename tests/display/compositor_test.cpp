@@ -85,7 +85,11 @@ constinit const vectorio_draw_protocol_impl_t counting_impl = {
     counting_set_in_group,
 };
 constinit const vectorio_draw_protocol_t counting_protocol = {KT_QSTR_protocol_draw, counting_self, &counting_impl};
+} // namespace
+
 KT_DEFINE_CONST_OBJ_TYPE(counting_layer_type, KT_QSTR_object, KT_TYPE_FLAG_NONE, protocol, &counting_protocol);
+
+namespace {
 
 kt_obj_t new_counting_layer(displayio_area_t area) {
     counting_layer_t *layer = kt_obj_malloc(counting_layer_t, &counting_layer_type);

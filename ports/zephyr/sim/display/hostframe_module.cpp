@@ -28,6 +28,7 @@
 #include "shared-bindings/util/property.h"
 
 extern const kt_obj_module_t hostframe_module;
+extern const kt_obj_type_t hostframe_frame_type;
 
 namespace {
 
@@ -37,8 +38,6 @@ struct hostframe_frame_t {
     kt_obj_t root_group; // the object given (a Group or an instance of a subclass), or None
     bool full_refresh;
 };
-
-extern const kt_obj_type_t hostframe_frame_type;
 
 hostframe_frame_t *frame_of(kt_obj_t self) { return (hostframe_frame_t *)KT_OBJ_TO_PTR(self); }
 
@@ -172,8 +171,12 @@ const kt_rom_map_elem_t frame_locals_table[] = {
 };
 KT_DEFINE_CONST_DICT(frame_locals_dict, frame_locals_table);
 
+} // namespace
+
 KT_DEFINE_CONST_OBJ_TYPE(hostframe_frame_type, KT_QSTR_Frame, KT_TYPE_FLAG_SPECIAL_ACCESSORS, make_new, frame_make_new,
                          locals_dict, (kt_obj_dict_t *)&frame_locals_dict);
+
+namespace {
 
 const kt_rom_map_elem_t hostframe_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_hostframe)},
