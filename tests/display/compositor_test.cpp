@@ -223,3 +223,56 @@ TEST_F(Compositor, FillKeepsAllBitsOfWideValuesAndSetsRowPadding) {
     common_hal_displayio_bitmap_set_pixel(&narrow, 15, 0, 1);
     EXPECT_EQ(packed[0], 0x00000180u);
 }
+
+namespace {
+
+// A grid of cells over a bitmap of one-pixel tiles whose colours are the tile numbers (in
+// the blue field of RGB565).
+kt_obj_t numbered_grid(int cells_across, int cells_down, int tiles) {
+    kt_obj_t size[] = {kt_obj_new_small_int(tiles), kt_obj_new_small_int(1), kt_obj_new_small_int(tiles)};
+    kt_obj_t bitmap = kt_call_function_n_kw(KT_OBJ_FROM_PTR(&displayio_bitmap_type), 3, 0, size);
+    kt_obj_t palette = kt_call_function_1(KT_OBJ_FROM_PTR(&displayio_palette_type), kt_obj_new_small_int(tiles));
+    for (int i = 0; i < tiles; ++i) {
+        common_hal_displayio_bitmap_set_pixel((displayio_bitmap_t *)KT_OBJ_TO_PTR(bitmap), (int16_t)i, 0, (uint32_t)i);
+        common_hal_displayio_palette_set_color((displayio_palette_t *)KT_OBJ_TO_PTR(palette), (uint32_t)i,
+                                               (uint32_t)(i << 3)); // blue i in RGB565
+    }
+    kt_obj_t args[] = {bitmap,
+                       kt_obj_new_qstr(KT_QSTR_pixel_shader), palette,
+                       kt_obj_new_qstr(KT_QSTR_width), kt_obj_new_small_int(cells_across),
+                       kt_obj_new_qstr(KT_QSTR_height), kt_obj_new_small_int(cells_down),
+                       kt_obj_new_qstr(KT_QSTR_tile_width), kt_obj_new_small_int(1)};
+    kt_obj_t grid = kt_call_function_n_kw(KT_OBJ_FROM_PTR(&displayio_tilegrid_type), 1, 4, args);
+    for (int i = 0; i < cells_across * cells_down; ++i) {
+        common_hal_displayio_tilegrid_set_tile(displayio_tilegrid_native(grid), (uint16_t)(i % cells_across),
+                                               (uint16_t)(i / cells_across), (uint16_t)(i % tiles));
+    }
+    return grid;
+}
+
+} // namespace
+
+TEST_F(Compositor, TopLeftTileWrapsRoundTheMap) {
+    _displayio_colorspace_t cs = {};
+    cs.depth = 16;
+    kt_obj_t group = new_group();
+    kt_obj_t grid = numbered_grid(3, 1, 3);
+    append(group, grid);
+    common_hal_displayio_tilegrid_set_top_left(displayio_tilegrid_native(grid), 1, 0);
+    std::vector<uint16_t> pixels;
+    fill(group, &cs, {0, 0, 3, 1, nullptr}, &pixels);
+    EXPECT_EQ(pixels, (std::vector<uint16_t>{1, 2, 0}));
+}
+
+TEST_F(Compositor, SmallTileMapsLiveInTheGridRecord) {
+    struct {
+        int across, down, tiles;
+        bool inline_map;
+    } cases[] = {{4, 1, 3, true}, {5, 1, 3, false}, {2, 1, 300, true}, {3, 1, 300, false}};
+    for (const auto &c : cases) {
+        displayio_tilegrid_t *grid = displayio_tilegrid_native(numbered_grid(c.across, c.down, c.tiles));
+        EXPECT_EQ(grid->inline_tiles, c.inline_map) << c.across << " cells of " << c.tiles << " tiles";
+        EXPECT_EQ(common_hal_displayio_tilegrid_get_tile(grid, (uint16_t)(c.across - 1), 0),
+                  (uint16_t)((c.across - 1) % c.tiles));
+    }
+}
