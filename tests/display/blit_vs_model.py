@@ -19,9 +19,9 @@ import json
 import bitmaptools
 import displayio
 
-def load(spec):
-    b = displayio.Bitmap(spec["w"], spec["h"], 1 << spec["bits"])
-    for i, v in enumerate(spec["values"]):
+def load(plan):
+    b = displayio.Bitmap(plan["w"], plan["h"], 1 << plan["bits"])
+    for i, v in enumerate(plan["values"]):
         b[i] = v
     return b
 

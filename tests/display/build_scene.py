@@ -8,60 +8,60 @@ import hostframe
 import tilepalettemapper
 
 
-def make_palette(spec):
-    palette = displayio.Palette(len(spec["colors"]))
-    for i, color in enumerate(spec["colors"]):
+def make_palette(plan):
+    palette = displayio.Palette(len(plan["colors"]))
+    for i, color in enumerate(plan["colors"]):
         palette[i] = color
-    for i in spec["transparent"]:
+    for i in plan["transparent"]:
         palette.make_transparent(i)
     return palette
 
 
-def make_bitmap(spec):
-    if "file" in spec:
-        return displayio.OnDiskBitmap(spec["file"])
-    bitmap = displayio.Bitmap(spec["width"], spec["height"], spec["value_count"])
-    for i, value in enumerate(spec["values"]):
+def make_bitmap(plan):
+    if "file" in plan:
+        return displayio.OnDiskBitmap(plan["file"])
+    bitmap = displayio.Bitmap(plan["width"], plan["height"], plan["value_count"])
+    for i, value in enumerate(plan["values"]):
         bitmap[i] = value
     return bitmap
 
 
-def make_shader(spec, bitmap):
-    kind = spec["kind"]
+def make_shader(plan, bitmap):
+    kind = plan["kind"]
     if kind == "file":
         return bitmap.pixel_shader
     if kind == "converter":
         converter = displayio.ColorConverter(input_colorspace=displayio.Colorspace.RGB565)
-        if spec.get("transparent") is not None:
-            converter.make_transparent(spec["transparent"])
+        if plan.get("transparent") is not None:
+            converter.make_transparent(plan["transparent"])
         return converter
-    palette = make_palette(spec["palette"])
+    palette = make_palette(plan["palette"])
     if kind == "palette":
         return palette
-    return tilepalettemapper.TilePaletteMapper(palette, spec["input_color_count"])
+    return tilepalettemapper.TilePaletteMapper(palette, plan["input_color_count"])
 
 
-def make_grid(spec):
-    bitmap = make_bitmap(spec["bitmap"])
-    shader = make_shader(spec["shader"], bitmap)
-    grid = displayio.TileGrid(bitmap, pixel_shader=shader, width=spec["width"], height=spec["height"],
-                              tile_width=spec["tile_width"], tile_height=spec["tile_height"], x=spec["x"], y=spec["y"])
-    for i, tile in enumerate(spec["tiles"]):
+def make_grid(plan):
+    bitmap = make_bitmap(plan["bitmap"])
+    shader = make_shader(plan["shader"], bitmap)
+    grid = displayio.TileGrid(bitmap, pixel_shader=shader, width=plan["width"], height=plan["height"],
+                              tile_width=plan["tile_width"], tile_height=plan["tile_height"], x=plan["x"], y=plan["y"])
+    for i, tile in enumerate(plan["tiles"]):
         grid[i] = tile
-    for cell, mapping in spec["shader"].get("mappings", {}).items():
+    for cell, mapping in plan["shader"].get("mappings", {}).items():
         shader[int(cell)] = mapping
-    grid.flip_x = spec["flip_x"]
-    grid.flip_y = spec["flip_y"]
-    grid.transpose_xy = spec["transpose_xy"]
-    grid.hidden = spec["hidden"]
+    grid.flip_x = plan["flip_x"]
+    grid.flip_y = plan["flip_y"]
+    grid.transpose_xy = plan["transpose_xy"]
+    grid.hidden = plan["hidden"]
     return grid
 
 
-def make_group(spec):
-    group = displayio.Group(scale=spec["scale"], x=spec["x"], y=spec["y"])
-    for member in spec["members"]:
+def make_group(plan):
+    group = displayio.Group(scale=plan["scale"], x=plan["x"], y=plan["y"])
+    for member in plan["members"]:
         group.append(make_group(member) if "members" in member else make_grid(member))
-    group.hidden = spec["hidden"]
+    group.hidden = plan["hidden"]
     return group
 
 
