@@ -21,6 +21,24 @@ void *heap(void *ctx, void *ptr, size_t old_size, size_t new_size) {
 
 constexpr kt_re_mem_t mem = {heap, nullptr};
 
+// Text patterns and subjects come from str objects, which are always valid UTF-8.
+bool valid_utf8(const uint8_t *p, size_t n) {
+    for (size_t i = 0; i < n;) {
+        uint8_t c = p[i];
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > n) return false;
+        uint32_t cp = len == 1 ? c : c & (0x7f >> len);
+        for (size_t k = 1; k < len; k++) {
+            if ((p[i + k] & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3f);
+        }
+        static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[len] || cp > 0x10ffff || (cp >= 0xd800 && cp < 0xe000)) return false;
+        i += len;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -35,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t pattern_len = nul != nullptr ? (size_t)(nul - rest) : rest_len;
     const uint8_t *subject = nul != nullptr ? nul + 1 : rest + rest_len;
     size_t subject_len = rest_len - pattern_len - (nul != nullptr ? 1 : 0);
+    if (!bytes_mode && !(valid_utf8(rest, pattern_len) && valid_utf8(subject, subject_len))) {
+        bytes_mode = true;
+    }
     kt_re_prog_t prog;
     kt_re_error_t err;
     if (!kt_re_compile(rest, pattern_len, flags, bytes_mode, &mem, &prog, &err)) {

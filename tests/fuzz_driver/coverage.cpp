@@ -52,11 +52,11 @@ void note_compared(const void *data, size_t n) {
     std::memcpy(c.bytes, data, n);
 }
 
-// Integers the code compared with: a few bytes of little-endian value (the formats read here
-// are little-endian; text digits come from the strings).
+// Integers the code compared with, in as few little-endian bytes as hold them (the formats
+// read here are little-endian; text digits come from the strings).
 void note_constant(uint64_t v, size_t width) {
-    if (v < 256 && width > 1) return; // single bytes are the mutator's own business
-    note_compared(&v, width);
+    size_t n = v < 0x100 ? 1 : v < 0x10000 ? 2 : v >> 32 ? 8 : 4;
+    note_compared(&v, n < width ? n : width);
 }
 
 } // namespace
@@ -109,8 +109,8 @@ void __sanitizer_cov_trace_cmp4(uint32_t, uint32_t) {}
 void __sanitizer_cov_trace_cmp8(uint64_t, uint64_t) {}
 void __sanitizer_cov_trace_const_cmp1(uint8_t, uint8_t) {}
 void __sanitizer_cov_trace_const_cmp2(uint16_t c, uint16_t) { note_constant(c, 2); }
-void __sanitizer_cov_trace_const_cmp4(uint32_t c, uint32_t) { note_constant(c, c < 65536 ? 2 : 4); }
-void __sanitizer_cov_trace_const_cmp8(uint64_t c, uint64_t) { note_constant(c, c < 65536 ? 2 : c >> 32 ? 8 : 4); }
+void __sanitizer_cov_trace_const_cmp4(uint32_t c, uint32_t) { note_constant(c, 4); }
+void __sanitizer_cov_trace_const_cmp8(uint64_t c, uint64_t) { note_constant(c, 8); }
 void __sanitizer_cov_trace_cmpf(float, float) {}
 void __sanitizer_cov_trace_cmpd(double, double) {}
 void __sanitizer_cov_trace_div4(uint32_t) {}

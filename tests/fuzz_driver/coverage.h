@@ -16,5 +16,6 @@ void fuzz_coverage_clear();
 void fuzz_coverage_record_comparisons(bool on);
 
 // Byte strings the code compared with (constant operands, memcmp and strcmp arguments), most
-// recent last; the driver takes them as dictionary tokens. Bounded in number.
+// recent last; the driver takes them as dictionary tokens. Bounded in number; each call takes
+// in what the inputs run since the last call compared with.
 const std::vector<std::vector<uint8_t>> &fuzz_coverage_compared_tokens();

@@ -318,6 +318,7 @@ int fuzz(const options_t &o) {
     fuzz_coverage_clear();
     for (const fuzz_bytes_t &b : seeds) {
         run_one(b);
+        fuzz_coverage_compared_tokens();
         if (cov.merge() || corpus.empty()) corpus.push_back(b);
     }
     size_t n_counters;
@@ -340,6 +341,7 @@ int fuzz(const options_t &o) {
         m.mutate(b, corpus[m.below(corpus.size())]);
         runs_done = done;
         run_one(b);
+        fuzz_coverage_compared_tokens();
         bool fresh = guided ? cov.merge() : m.below(64) == 0; // blind: keep some variety
         if (fresh && corpus.size() < 100000 && kept.insert(fnv64(b.data(), b.size())).second) {
             corpus.push_back(b);
@@ -352,7 +354,7 @@ int fuzz(const options_t &o) {
         if (o.seconds >= 60 && now_ms() - last_report >= 10000) {
             last_report = now_ms();
             printf("fuzz: %ld runs, %ld/s, %zu edges, corpus %zu, %zu compared tokens\n", done,
-                   long(done * 1000 / std::max<int64_t>(1, last_report - start)), cov.edges, corpus.size(),
+                   long(int64_t(done) * 1000 / std::max<int64_t>(1, last_report - start)), cov.edges, corpus.size(),
                    m.compared->size());
             fflush(stdout);
         }
