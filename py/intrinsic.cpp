@@ -11,6 +11,10 @@
 kt_obj_t kt_call_intrinsic_1(kt_uint_t intrinsic, kt_obj_t arg) {
     switch (intrinsic) {
         case KT_INTRINSIC1_LIST_TO_TUPLE: {
+            // Compiled code always hands a list here; a precompiled file may hand anything.
+            if (!kt_obj_is_exact_type(arg, &kt_type_list)) {
+                kt_raise_TypeError(KT_ERROR_TEXT("a list was expected"));
+            }
             size_t len;
             kt_obj_t *items;
             kt_obj_list_get(arg, &len, &items);
