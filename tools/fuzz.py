@@ -66,6 +66,9 @@ def run_target(name, command, cwd, seconds, timeout):
             break
         kind, done, path = saved.groups()
         runs += int(done)
+        if int(done) == 0:  # a seed or corpus input fails: starting again would fail again
+            failures.append("%s: %s (an input of the corpus; fix it or remove it to go on)" % (kind, path))
+            break
         subprocess.run(command[:1] + ["-minimize=1", "-max_total_time=60", "-timeout=%d" % timeout, path],
                        cwd=cwd, capture_output=True)
         failures.append("%s: %s" % (kind, path))
@@ -92,7 +95,7 @@ def main():
     print("%-32s %12s %8s  %s" % ("target", "inputs run", "edges", "failures"))
     for name, runs, edges, failures in results:
         print("%-32s %12d %8d  %d" % (name, runs, edges, len(failures)))
-        for f in failures:
+        for f in sorted(set(failures)):
             print("    " + f)
     sys.exit(1 if any(r[3] for r in results) else 0)
 
