@@ -231,6 +231,20 @@ kt_int_t kt_obj_get_int(kt_obj_t o) {
     return v;
 }
 
+bool kt_obj_get_index_maybe(kt_obj_t o, kt_int_t *value) {
+    if (kt_obj_is_exact_type(o, &kt_type_int)) {
+        kt_int_t low = kt_obj_int_get_truncated(o);
+        int sign = kt_obj_int_sign(o);
+        if (kt_obj_equal(kt_obj_new_int(low), o)) {
+            *value = low;
+        } else {
+            *value = sign > 0 ? INT32_MAX : INT32_MIN;
+        }
+        return true;
+    }
+    return kt_obj_get_int_maybe(o, value);
+}
+
 kt_int_t kt_obj_get_int_truncated(kt_obj_t o) {
     if (kt_obj_is_exact_type(o, &kt_type_int)) {
         return kt_obj_int_get_truncated(o);
@@ -325,7 +339,7 @@ size_t kt_get_index(const kt_obj_type_t *type, size_t len, kt_obj_t index, bool 
     kt_int_t i;
     if (kt_obj_is_small_int(index)) {
         i = kt_obj_small_int_value(index);
-    } else if (!kt_obj_get_int_maybe(index, &i)) {
+    } else if (!kt_obj_get_index_maybe(index, &i)) {
         kt_raise_TypeError_varg(KT_ERROR_TEXT("%q indices must be integers, not %s"), (qstr)type->name,
                                 kt_obj_get_type_str(index));
     }

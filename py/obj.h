@@ -407,6 +407,9 @@ kt_obj_t kt_obj_hash(kt_obj_t o);
 
 bool kt_obj_get_int_maybe(kt_obj_t o, kt_int_t *value);
 kt_int_t kt_obj_get_int(kt_obj_t o);
+// As kt_obj_get_int_maybe for an index or slice bound: an integer beyond the machine range gives
+// the extreme value of its sign, which lies past the end of every sequence.
+bool kt_obj_get_index_maybe(kt_obj_t o, kt_int_t *value);
 kt_int_t kt_obj_get_int_truncated(kt_obj_t o);
 bool kt_obj_get_float_maybe(kt_obj_t o, kt_float_t *value);
 kt_float_t kt_obj_get_float(kt_obj_t o);

@@ -401,22 +401,30 @@ kt_obj_t array_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
 
 // a[start:stop] = the items of value (step 1). Arrays grow or shrink; a view must be writable
 // and keep its length.
+// The items a slice of a is assigned from: an array-like value with a's item size, or bytes
+// for 1-byte items (none to delete the slice).
+kt_buffer_info_t slice_source(const kt_obj_array_t *a, kt_obj_t value) {
+    kt_buffer_info_t info = {nullptr, 0, 'B'};
+    if (value == KT_OBJ_NULL) {
+        return info;
+    }
+    kt_obj_array_t *src = as_array(value);
+    if (src != nullptr) {
+        kt_get_buffer_raise(value, &info, KT_BUFFER_READ);
+        if (item_size(src) != item_size(a)) {
+            kt_raise_ValueError(KT_ERROR_TEXT("lhs and rhs should be compatible"));
+        }
+    } else if (item_size(a) == 1 && kt_obj_is_exact_type(value, &kt_type_bytes)) {
+        kt_get_buffer_raise(value, &info, KT_BUFFER_READ);
+    } else {
+        kt_raise_NotImplementedError(nullptr);
+    }
+    return info;
+}
+
 void array_store_slice(kt_obj_array_t *a, const kt_bound_slice_t *s, kt_obj_t value) {
     size_t size = item_size(a);
-    kt_buffer_info_t info = {nullptr, 0, 'B'};
-    if (value != KT_OBJ_NULL) {
-        kt_obj_array_t *src = as_array(value);
-        if (src != nullptr) {
-            kt_get_buffer_raise(value, &info, KT_BUFFER_READ);
-            if (item_size(src) != size) {
-                kt_raise_ValueError(KT_ERROR_TEXT("lhs and rhs should be compatible"));
-            }
-        } else if (size == 1 && kt_obj_is_exact_type(value, &kt_type_bytes)) {
-            kt_get_buffer_raise(value, &info, KT_BUFFER_READ);
-        } else {
-            kt_raise_NotImplementedError(nullptr);
-        }
-    }
+    kt_buffer_info_t info = slice_source(a, value);
     size_t start = (size_t)s->start, stop = (size_t)s->stop;
     size_t n = info.len / size, removed = stop - start;
     if (is_view(a)) {
@@ -455,12 +463,47 @@ void array_store_slice(kt_obj_array_t *a, const kt_bound_slice_t *s, kt_obj_t va
     }
 }
 
+// A slice of an array or bytearray with a step other than 1: loaded as a new array, deleted,
+// or assigned exactly as many items as it selects.
+kt_obj_t array_stepped_slice(kt_obj_array_t *a, const kt_bound_slice_t *s, kt_obj_t value) {
+    size_t size = item_size(a), n = kt_seq_slice_count(s);
+    if (value == KT_OBJ_SENTINEL) {
+        kt_obj_array_t *r = new_array(a->base.type, code_of(a), n);
+        kt_seq_gather(data_of(a), size, s, data_of(r));
+        return KT_OBJ_FROM_PTR(r);
+    }
+    if (value == KT_OBJ_NULL) {
+        size_t len = kt_seq_delete_slice(data_of(a), size, a->len, s);
+        a->free += a->len - len;
+        a->len = len;
+        return kt_const_none;
+    }
+    kt_buffer_info_t info = slice_source(a, value);
+    if (info.len / size != n) {
+        kt_raise_ValueError_varg(KT_ERROR_TEXT("attempt to assign sequence of size %u to extended slice of size %u"),
+                                 (unsigned)(info.len / size), (unsigned)n);
+    }
+    if (n == 0) {
+        return kt_const_none;
+    }
+    uint8_t *copy = (uint8_t *)m_malloc_without_collect(n * size); // the source may be a itself
+    std::memcpy(copy, info.buf, n * size);
+    int64_t i = s->start;
+    for (size_t k = 0; k < n; ++k, i += s->step) {
+        std::memcpy(data_of(a) + (size_t)i * size, copy + k * size, size);
+    }
+    return kt_const_none;
+}
+
 kt_obj_t array_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
     kt_obj_array_t *a = array_self(self);
     if (kt_obj_is_exact_type(index, &kt_type_slice)) {
         kt_bound_slice_t s;
         if (!kt_seq_get_fast_slice_indexes(a->len, index, &s)) {
-            kt_raise_NotImplementedError(nullptr);
+            if (is_view(a)) {
+                kt_raise_NotImplementedError(nullptr);
+            }
+            return array_stepped_slice(a, &s, value);
         }
         if (value == KT_OBJ_SENTINEL) {
             size_t n = (size_t)(s.stop - s.start);
@@ -479,10 +522,16 @@ kt_obj_t array_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
         array_store_slice(a, &s, value);
         return kt_const_none;
     }
-    if (value == KT_OBJ_NULL) {
+    if (value == KT_OBJ_NULL && is_view(a)) {
         return KT_OBJ_NULL;
     }
     size_t i = kt_get_index(a->base.type, a->len, index, false);
+    if (value == KT_OBJ_NULL) {
+        kt_bound_slice_t one = {(kt_int_t)i, (kt_int_t)i + 1, 1};
+        a->len = kt_seq_delete_slice(data_of(a), item_size(a), a->len, &one);
+        a->free += 1;
+        return kt_const_none;
+    }
     if (value == KT_OBJ_SENTINEL) {
         return kt_binary_get_val_array(code_of(a), data_of(a), i);
     }

@@ -75,14 +75,16 @@ kt_obj_t list_pop_at(kt_obj_list_t *l, size_t i) {
     return item;
 }
 
+kt_obj_t list_of(kt_obj_t iterable) {
+    kt_obj_t list = kt_obj_new_list(0, nullptr);
+    list_extend(list_obj(list), iterable);
+    return list;
+}
+
 kt_obj_t list_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     (void)type;
     kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(0, 1, false));
-    kt_obj_t list = kt_obj_new_list(0, nullptr);
-    if (n_args == 1) {
-        list_extend(list_obj(list), args[0]);
-    }
-    return list;
+    return n_args == 1 ? list_of(args[0]) : kt_obj_new_list(0, nullptr);
 }
 
 void list_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
@@ -192,6 +194,24 @@ void list_store_slice(kt_obj_list_t *l, const kt_bound_slice_t *s, size_t n, kt_
     }
 }
 
+// l[slice] = items[0..n) for a step other than 1: one item for each position the slice selects.
+void list_store_extended(kt_obj_list_t *l, const kt_bound_slice_t *s, size_t n, const kt_obj_t *items) {
+    size_t count = kt_seq_slice_count(s);
+    if (n != count) {
+        kt_raise_ValueError_varg(KT_ERROR_TEXT("attempt to assign sequence of size %u to extended slice of size %u"),
+                                 (unsigned)n, (unsigned)count);
+    }
+    if (items == l->items) {
+        kt_obj_t *copy;
+        kt_obj_get_array(kt_obj_new_tuple(n, items), &n, &copy); // assigning the list to itself
+        items = copy;
+    }
+    int64_t i = s->start;
+    for (size_t k = 0; k < n; ++k, i += s->step) {
+        l->items[i] = items[k];
+    }
+}
+
 kt_obj_t list_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
     kt_obj_list_t *l = list_self(self);
     if (kt_obj_is_exact_type(index, &kt_type_slice)) {
@@ -200,15 +220,25 @@ kt_obj_t list_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
         if (value == KT_OBJ_SENTINEL) {
             return kt_seq_extract_slice(l->items, &s);
         }
-        if (!contiguous) {
-            kt_raise_NotImplementedError(nullptr);
+        if (value == KT_OBJ_NULL && !contiguous) {
+            l->len = kt_seq_delete_slice(l->items, sizeof(kt_obj_t), l->len, &s);
+            return kt_const_none;
         }
         size_t n = 0;
         kt_obj_t *items = nullptr;
         if (value != KT_OBJ_NULL) {
+            if (!kt_obj_is_exact_type(value, &kt_type_list) && !kt_obj_is_exact_type(value, &kt_type_tuple)) {
+                value = list_of(value);
+            }
             kt_obj_get_array(value, &n, &items);
+            // Producing the items may have run code that changed this list.
+            contiguous = kt_seq_get_fast_slice_indexes(l->len, index, &s);
         }
-        list_store_slice(l, &s, n, items);
+        if (contiguous) {
+            list_store_slice(l, &s, n, items);
+        } else {
+            list_store_extended(l, &s, n, items);
+        }
         return kt_const_none;
     }
     size_t i = kt_get_index(&kt_type_list, l->len, index, false);

@@ -131,7 +131,11 @@ void slice_bounds(kt_obj_t slice, int64_t len, int64_t *start, int64_t *stop, in
     kt_obj_t given[2] = {s->start, s->stop};
     for (int i = 0; i < 2; ++i) {
         if (given[i] != kt_const_none) {
-            int64_t v = kt_obj_get_int(given[i]);
+            kt_int_t bound;
+            if (!kt_obj_get_index_maybe(given[i], &bound)) {
+                kt_raise_TypeError(KT_ERROR_TEXT("slice indices must be integers or None"));
+            }
+            int64_t v = bound;
             v = v < 0 ? v + len : v;
             bounds[i] = v < lo ? lo : (v > hi ? hi : v);
         }

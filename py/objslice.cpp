@@ -74,26 +74,44 @@ kt_obj_t kt_obj_new_slice(kt_obj_t start, kt_obj_t stop, kt_obj_t step) {
     return KT_OBJ_FROM_PTR(o);
 }
 
+namespace {
+
+// A slice bound: None gives absent, an integer beyond the machine range the extreme of its sign.
+kt_int_t bound(kt_obj_t o, kt_int_t absent) {
+    if (o == kt_const_none) {
+        return absent;
+    }
+    kt_int_t v;
+    if (!kt_obj_get_index_maybe(o, &v)) {
+        kt_raise_TypeError(KT_ERROR_TEXT("slice indices must be integers or None"));
+    }
+    return v;
+}
+
+} // namespace
+
 void kt_obj_slice_indices(kt_obj_t self, kt_int_t length, kt_bound_slice_t *result) {
     const kt_obj_slice_t *s = slice_obj(self);
-    kt_int_t step = s->step == kt_const_none ? 1 : kt_obj_get_int(s->step);
+    // A step of the most negative word could not be negated: one more selects the same items.
+    kt_int_t step = bound(s->step, 1);
+    step = step == INT32_MIN ? INT32_MIN + 1 : step;
     if (step == 0) {
         kt_raise_ValueError(KT_ERROR_TEXT("slice step cannot be zero"));
     }
     kt_int_t start, stop;
     if (step > 0) {
-        start = s->start == kt_const_none ? 0 : kt_obj_get_int(s->start);
-        stop = s->stop == kt_const_none ? length : kt_obj_get_int(s->stop);
-        start = clamp(start < 0 ? start + length : start, 0, length);
-        stop = clamp(stop < 0 ? stop + length : stop, 0, length);
+        start = bound(s->start, 0);
+        stop = bound(s->stop, length);
+        start = clamp(start < 0 ? (kt_int_t)((int64_t)start + length) : start, 0, length);
+        stop = clamp(stop < 0 ? (kt_int_t)((int64_t)stop + length) : stop, 0, length);
     } else {
-        start = s->start == kt_const_none ? length - 1 : kt_obj_get_int(s->start);
-        stop = s->stop == kt_const_none ? -1 : kt_obj_get_int(s->stop);
+        start = bound(s->start, length - 1);
+        stop = bound(s->stop, -1);
         if (s->start != kt_const_none) {
-            start = clamp(start < 0 ? start + length : start, -1, length - 1);
+            start = clamp(start < 0 ? (kt_int_t)((int64_t)start + length) : start, -1, length - 1);
         }
         if (s->stop != kt_const_none) {
-            stop = clamp(stop < 0 ? stop + length : stop, -1, length - 1);
+            stop = clamp(stop < 0 ? (kt_int_t)((int64_t)stop + length) : stop, -1, length - 1);
         }
     }
     result->start = start;

@@ -104,13 +104,48 @@ kt_obj_t concatenate(kt_obj_t lhs, const uint8_t *a, size_t alen, kt_obj_t rhs, 
 
 // ---- Subscript and iteration ----
 
-KT_NORETURN void raise_step_not_supported() {
-    kt_raise_NotImplementedError(KT_ERROR_TEXT("only slices with step=1 (aka None) are supported"));
+// A slice with a step other than 1: bytes gathered one by one, text one code point at a time
+// (ASCII text as bytes).
+kt_obj_t stepped_slice(kt_obj_t self, const uint8_t *data, size_t len, kt_obj_t slice) {
+    bool is_text = kt_obj_is_str(self);
+    size_t chars = is_text ? utf8_charlen(data, len) : len;
+    kt_bound_slice_t s;
+    kt_seq_get_fast_slice_indexes(chars, slice, &s);
+    size_t n = kt_seq_slice_count(&s);
+    if (n == 0) {
+        return kt_str_empty_like(self);
+    }
+    vstr_t out;
+    if (chars == len) {
+        vstr_init_len(&out, n);
+        kt_seq_gather(data, 1, &s, out.buf);
+        return kt_str_new_like_from_vstr(self, &out);
+    }
+    vstr_init(&out, n);
+    const uint8_t *p = str_index_to_ptr(&kt_type_str, data, len, kt_obj_new_small_int(s.start), false);
+    for (size_t k = 0;; ++k) {
+        const uint8_t *next = utf8_next_char(p);
+        vstr_add_strn(&out, (const char *)p, (size_t)(next - p));
+        if (k + 1 == n) {
+            break;
+        }
+        for (kt_int_t moved = 0; moved < (s.step > 0 ? s.step : -s.step); ++moved) {
+            if (s.step > 0) {
+                p = utf8_next_char(p);
+            } else {
+                do {
+                    --p;
+                } while (p > data && utf8_is_continuation(*p));
+            }
+        }
+    }
+    return kt_obj_new_str_from_utf8_vstr(&out);
 }
 
-kt_obj_t str_slice(kt_obj_t self, const uint8_t *data, size_t len, const kt_obj_slice_t *slice) {
+kt_obj_t str_slice(kt_obj_t self, const uint8_t *data, size_t len, kt_obj_t slice_obj) {
+    const kt_obj_slice_t *slice = (const kt_obj_slice_t *)KT_OBJ_TO_PTR(slice_obj);
     if (slice->step != kt_const_none && slice->step != kt_obj_new_small_int(1)) {
-        raise_step_not_supported();
+        return stepped_slice(self, data, len, slice_obj);
     }
     const kt_obj_type_t *type = kt_obj_get_type(self);
     const uint8_t *start = data, *stop = data + len;
@@ -136,7 +171,7 @@ kt_obj_t str_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
     size_t len;
     const uint8_t *data = (const uint8_t *)kt_obj_str_get_data_no_check(self, &len);
     if (kt_obj_is_exact_type(index, &kt_type_slice)) {
-        return str_slice(self, data, len, (const kt_obj_slice_t *)KT_OBJ_TO_PTR(index));
+        return str_slice(self, data, len, index);
     }
     const kt_obj_type_t *type = kt_obj_get_type(self);
     const uint8_t *p = str_index_to_ptr(type, data, len, index, false);
@@ -479,7 +514,7 @@ const uint8_t *str_index_to_ptr(const kt_obj_type_t *type, const uint8_t *data, 
     kt_int_t i;
     if (kt_obj_is_small_int(index)) {
         i = kt_obj_small_int_value(index);
-    } else if (!kt_obj_get_int_maybe(index, &i)) {
+    } else if (!kt_obj_get_index_maybe(index, &i)) {
         kt_raise_TypeError_varg(KT_ERROR_TEXT("string indices must be integers, not %s"), kt_obj_get_type_str(index));
     }
     const uint8_t *top = data + len;

@@ -202,10 +202,13 @@ kt_obj_t kt_obj_tuple_subscr(kt_obj_t self_in, kt_obj_t index, kt_obj_t value) {
     kt_obj_tuple_t *t = tuple_obj(self);
     if (kt_obj_is_exact_type(index, &kt_type_slice)) {
         kt_bound_slice_t s;
-        if (!kt_seq_get_fast_slice_indexes(t->len, index, &s)) {
-            kt_raise_NotImplementedError(nullptr);
+        kt_seq_get_fast_slice_indexes(t->len, index, &s);
+        size_t n = kt_seq_slice_count(&s);
+        kt_obj_t r = kt_obj_new_tuple(n, nullptr);
+        if (n != 0) {
+            kt_seq_gather(t->items, sizeof(kt_obj_t), &s, tuple_obj(r)->items);
         }
-        return kt_obj_new_tuple((size_t)(s.stop - s.start), t->items + s.start);
+        return r;
     }
     return t->items[kt_get_index(kt_obj_get_type(self), t->len, index, false)];
 }

@@ -23,21 +23,53 @@ bool kt_seq_get_fast_slice_indexes(size_t len, kt_obj_t slice, kt_bound_slice_t 
     return indexes->step == 1;
 }
 
-kt_obj_t kt_seq_extract_slice(const kt_obj_t *items, const kt_bound_slice_t *indexes) {
+size_t kt_seq_slice_count(const kt_bound_slice_t *indexes) {
     kt_int_t start = indexes->start, stop = indexes->stop, step = indexes->step;
-    if (step == 1) {
-        return kt_obj_new_list((size_t)(stop - start), items + start);
+    if (step > 0) {
+        return stop > start ? (size_t)(((int64_t)stop - start + step - 1) / step) : 0;
     }
-    kt_obj_t list = kt_obj_new_list(0, nullptr);
-    if (step < 0) {
-        for (kt_int_t i = start; i >= stop; i += step) {
-            kt_obj_list_append(list, items[i]);
-        }
-    } else {
-        for (kt_int_t i = start; i < stop; i += step) {
-            kt_obj_list_append(list, items[i]);
-        }
+    // Downward the bounds are inclusive: start, start + step, ... while >= stop.
+    return start >= stop ? (size_t)(((int64_t)start - stop) / -(int64_t)step + 1) : 0;
+}
+
+void kt_seq_gather(const void *items, size_t item_size, const kt_bound_slice_t *indexes, void *dest) {
+    const uint8_t *from = (const uint8_t *)items;
+    uint8_t *to = (uint8_t *)dest;
+    size_t n = kt_seq_slice_count(indexes);
+    int64_t i = indexes->start;
+    for (size_t k = 0; k < n; ++k, i += indexes->step) {
+        std::memcpy(to + k * item_size, from + (size_t)i * item_size, item_size);
     }
+}
+
+size_t kt_seq_delete_slice(void *items, size_t item_size, size_t len, const kt_bound_slice_t *indexes) {
+    size_t n = kt_seq_slice_count(indexes);
+    if (n == 0) {
+        return len;
+    }
+    // The same positions walked upward.
+    size_t step = (size_t)(indexes->step > 0 ? indexes->step : -indexes->step);
+    size_t first = indexes->step > 0 ? (size_t)indexes->start : (size_t)indexes->start - (n - 1) * step;
+    uint8_t *data = (uint8_t *)items;
+    size_t kept = first;
+    for (size_t i = first; i < len; ++i) {
+        if (i < first + n * step && (i - first) % step == 0) {
+            continue;
+        }
+        std::memmove(data + kept * item_size, data + i * item_size, item_size);
+        ++kept;
+    }
+    std::memset(data + kept * item_size, 0, (len - kept) * item_size);
+    return kept;
+}
+
+kt_obj_t kt_seq_extract_slice(const kt_obj_t *items, const kt_bound_slice_t *indexes) {
+    size_t n = kt_seq_slice_count(indexes);
+    kt_obj_t list = kt_obj_new_list(n, nullptr);
+    size_t len;
+    kt_obj_t *dest;
+    kt_obj_list_get(list, &len, &dest);
+    kt_seq_gather(items, sizeof(kt_obj_t), indexes, dest);
     return list;
 }
 

@@ -11,6 +11,13 @@ inline kt_obj_t kt_small_int_from_word(kt_uint_t w) { return kt_obj_new_small_in
 // Resolves a slice against len and makes the bounds directly iterable: start..stop by step.
 // True when the step is 1 (a contiguous run).
 bool kt_seq_get_fast_slice_indexes(size_t len, kt_obj_t slice, kt_bound_slice_t *indexes);
+// The number of items a slice selects (the bounds from kt_seq_get_fast_slice_indexes).
+size_t kt_seq_slice_count(const kt_bound_slice_t *indexes);
+// Copies the items of item_size bytes that a slice selects from items to dest, in slice order.
+void kt_seq_gather(const void *items, size_t item_size, const kt_bound_slice_t *indexes, void *dest);
+// Removes the items a slice selects from the len items, keeping the others in order, and zeroes
+// the freed slots at the end; returns the new length.
+size_t kt_seq_delete_slice(void *items, size_t item_size, size_t len, const kt_bound_slice_t *indexes);
 // A new list of the items a slice selects (the bounds from kt_seq_get_fast_slice_indexes).
 kt_obj_t kt_seq_extract_slice(const kt_obj_t *items, const kt_bound_slice_t *indexes);
 

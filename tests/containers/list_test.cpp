@@ -79,10 +79,13 @@ TEST_F(ListTest, SliceStoreFromItselfAndDeleteKeepTheOtherItems) {
     EXPECT_EQ(repr(l), "[1, 1, 2, 3, 2, 3]");
     kt_obj_subscr(l, kt_obj_new_slice(kt_const_none, kt_obj_new_small_int(4), kt_const_none), KT_OBJ_NULL);
     EXPECT_EQ(repr(l), "[2, 3]");
+    // An extended slice takes exactly its own number of items, itself reversed included.
+    kt_obj_subscr(l, kt_obj_new_slice(kt_const_none, kt_const_none, kt_obj_new_small_int(-1)), l);
+    EXPECT_EQ(repr(l), "[3, 2]");
     EXPECT_EQ(raised([&] {
                   kt_obj_subscr(l, kt_obj_new_slice(kt_const_none, kt_const_none, kt_obj_new_small_int(2)), l);
               }),
-              "NotImplementedError");
+              "ValueError");
 }
 
 TEST_F(ListTest, SortOrdersEveryShapeOfInput) {

@@ -204,9 +204,9 @@ TEST_F(Str, DialectAndMendedFaults) {
         {[] { return kt_binary_op(KT_BINARY_OP_EQUAL, B("a"), S("a")); }, "False"},
         {[] { return kt_binary_op(KT_BINARY_OP_IN, S("a"), S("abc")); }, "True"},
         {[] { return kt_binary_op(KT_BINARY_OP_IN, I(1), S("abc")); }, "!TypeError"},
-        // Step other than 1.
-        {[] { return kt_obj_subscr(S("abc"), kt_obj_new_slice(kt_const_none, kt_const_none, I(-1)), KT_OBJ_SENTINEL); },
-         "!NotImplementedError"},
+        // A step walks whole characters.
+        {[] { return kt_obj_subscr(S("a\xc3\xa9\xe2\x82\xac"), kt_obj_new_slice(kt_const_none, kt_const_none, I(-1)), KT_OBJ_SENTINEL); },
+         "'\xe2\x82\xac\xc3\xa9" "a'"},
         {[] { return kt_obj_subscr(S("abc"), S("x"), KT_OBJ_SENTINEL); }, "!TypeError"},
         {[] { return kt_obj_subscr(S("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"), I(-1), KT_OBJ_SENTINEL); },
          "'\xf0\x9f\x98\x80'"},
