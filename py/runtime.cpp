@@ -116,7 +116,13 @@ void kt_delete_global(qstr qst) { dict_delete(kt_globals_get(), qst); }
 
 kt_obj_t kt_make_raise_obj(kt_obj_t o) {
     if (kt_obj_is_exception_type(o)) {
-        return kt_call_function_0(o);
+        // A class's __new__ may return anything: only an exception may travel on.
+        kt_obj_t exc = kt_call_function_0(o);
+        if (!kt_obj_is_exception_instance(exc)) {
+            kt_raise_TypeError_varg(KT_ERROR_TEXT("calling %q should have returned an instance of BaseException, not %s"),
+                                    (qstr)((const kt_obj_type_t *)KT_OBJ_TO_PTR(o))->name, kt_obj_get_type_str(exc));
+        }
+        return exc;
     }
     if (kt_obj_is_exception_instance(o)) {
         return o;

@@ -84,6 +84,8 @@ void kt_import_all(kt_obj_t module);
 
 // ---- Raising ------------------------------------------------------------------------------------
 
+// The exception that raising o raises: o itself, a new instance of the class o, or a TypeError
+// for anything else (raised at once when the class makes something that is not an exception).
 kt_obj_t kt_make_raise_obj(kt_obj_t o);
 
 // ---- Pending events -----------------------------------------------------------------------------
