@@ -48,6 +48,7 @@ add_library(ketch_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pystack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qstr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reprguard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stackctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stream.cpp

@@ -31,6 +31,7 @@ kt_obj_t equality_pass(kt_binary_op_t op, kt_obj_t a, kt_obj_t b) {
         return KT_OBJ_NULL;
     }
     kt_binary_op_fun_t binary_op = KT_OBJ_TYPE_GET_SLOT(t, binary_op);
+    kt_cstack_check(); // containers compare their items through here
     if (op == KT_BINARY_OP_NOT_EQUAL && (t->flags & KT_TYPE_FLAG_EQ_HAS_NE)) {
         kt_obj_t r = binary_op(KT_BINARY_OP_NOT_EQUAL, a, b);
         if (r != KT_OBJ_NULL) {
@@ -183,6 +184,7 @@ kt_obj_t kt_obj_hash(kt_obj_t o) {
         // An object with no operators hashes by identity.
         return kt_obj_new_small_int((kt_int_t)((kt_uint_t)o >> 2));
     }
+    kt_cstack_check(); // a tuple hashes its items through here
     kt_obj_t h = KT_OBJ_TYPE_GET_SLOT(t, unary_op)(KT_UNARY_OP_HASH, o);
     if (h == KT_OBJ_NULL) {
         kt_raise_TypeError_varg(KT_ERROR_TEXT("unhashable type: '%q'"), (qstr)t->name);

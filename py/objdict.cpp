@@ -12,6 +12,7 @@
 #include "py/objtuple.h"
 #include "py/objtype.h"
 #include "py/print.h"
+#include "py/reprguard.h"
 #include "py/runtime.h"
 
 namespace {
@@ -118,6 +119,11 @@ void dict_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
         kind = PRINT_REPR;
     }
     bool named = d->base.type != &kt_type_dict && kind != PRINT_JSON;
+    kt_repr_guard_t guard;
+    if (!kt_repr_enter(&guard, self)) {
+        kt_print_str(print, named ? "..." : "{...}");
+        return;
+    }
     if (named) {
         kt_printf(print, "%q(", (qstr)d->base.type->name);
     }
@@ -138,7 +144,7 @@ void dict_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
     kt_print_str(print, "}");
     if (named) {
         kt_print_str(print, ")");
-    }
+    }    kt_repr_leave(&guard);
 }
 
 kt_obj_t dict_unary_op(kt_unary_op_t op, kt_obj_t self) {

@@ -4,6 +4,7 @@
 #include "py/objexcept.h"
 #include "py/objtuple.h"
 #include "py/print.h"
+#include "py/reprguard.h"
 #include "py/runtime.h"
 #include "py/sequence.h"
 
@@ -52,6 +53,11 @@ const char *const view_names[] = {"dict_items", "dict_keys", "dict_values"};
 void view_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
     (void)kind;
     const dict_view_t *v = view_obj(self);
+    kt_repr_guard_t guard;
+    if (!kt_repr_enter(&guard, self)) {
+        kt_print_str(print, "...");
+        return;
+    }
     kt_print_str(print, view_names[v->kind]);
     kt_print_str(print, "([");
     kt_obj_iter_buf_t iter_buf;
@@ -66,6 +72,7 @@ void view_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
         kt_obj_print_helper(print, item, PRINT_REPR);
     }
     kt_print_str(print, "])");
+    kt_repr_leave(&guard);
 }
 
 kt_obj_t view_unary_op(kt_unary_op_t op, kt_obj_t self) {

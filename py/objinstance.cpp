@@ -16,6 +16,7 @@
 #include "py/pystack.h"
 #include "py/runtime.h"
 #include "py/sequence.h"
+#include "py/stackctrl.h"
 
 namespace {
 
@@ -366,6 +367,7 @@ void kt_obj_instance_print(const kt_print_t *print, kt_obj_t self, kt_print_kind
 }
 
 kt_obj_t kt_obj_instance_call(kt_obj_t self, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    kt_cstack_check(); // __call__ may itself be an instance
     kt_obj_t call[2];
     lookup_method(self, KT_QSTR___call__, KT_CLASS_SLOT_OFFSET(call), call);
     if (call[0] == KT_OBJ_SENTINEL) {

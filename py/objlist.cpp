@@ -14,6 +14,7 @@
 #include "py/objtuple.h"
 #include "py/objtype.h"
 #include "py/print.h"
+#include "py/reprguard.h"
 #include "py/runtime.h"
 #include "py/sequence.h"
 
@@ -93,6 +94,11 @@ void list_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
     if (kind != PRINT_JSON) {
         kind = PRINT_REPR;
     }
+    kt_repr_guard_t guard;
+    if (!kt_repr_enter(&guard, self)) {
+        kt_print_str(print, "[...]");
+        return;
+    }
     kt_print_str(print, "[");
     for (size_t i = 0; i < l->len; ++i) {
         if (i > 0) {
@@ -101,6 +107,7 @@ void list_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
         kt_obj_print_helper(print, l->items[i], kind);
     }
     kt_print_str(print, "]");
+    kt_repr_leave(&guard);
 }
 
 kt_obj_t list_unary_op(kt_unary_op_t op, kt_obj_t self) {

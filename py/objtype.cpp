@@ -17,6 +17,7 @@
 #include "py/objtuple.h"
 #include "py/print.h"
 #include "py/runtime.h"
+#include "py/stackctrl.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ size_t count_native_bases(const kt_obj_type_t *type, const kt_obj_type_t **nativ
             size_t n;
             kt_obj_t *items;
             kt_obj_tuple_get(parent, &n, &items);
+            kt_cstack_check(); // each further base is a recursion
             for (size_t i = 0; i < n; ++i) {
                 count += count_native_bases(type_ptr(items[i]), native_base);
             }
@@ -409,6 +411,7 @@ void kt_obj_class_lookup(kt_class_lookup_data_t *lookup, const kt_obj_type_t *ty
         }
         if (!kt_obj_is_type(parent)) {
             // A tuple of bases: all but the last depth-first here, the last by this loop.
+            kt_cstack_check();
             size_t n;
             kt_obj_t *items;
             kt_obj_tuple_get(parent, &n, &items);
@@ -454,6 +457,7 @@ bool kt_obj_is_subclass_fast(kt_obj_t object, kt_obj_t classinfo) {
             size_t n;
             kt_obj_t *items;
             kt_obj_tuple_get(parent, &n, &items);
+            kt_cstack_check(); // all bases but the last are a recursion
             for (size_t i = 0; i + 1 < n; ++i) {
                 if (kt_obj_is_subclass_fast(items[i], classinfo)) {
                     return true;

@@ -17,6 +17,7 @@
 void kt_init() {
     qstr_init();
     KT_STATE_THREAD(kt_pending_exception) = KT_OBJ_NULL;
+    KT_STATE_THREAD(repr_guard_top) = nullptr;
     kt_exceptions_init();
     KT_STATE_VM(kt_optimise_value) = 0;
 

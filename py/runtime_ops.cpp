@@ -9,6 +9,7 @@
 #include "py/objtuple.h"
 #include "py/runtime.h"
 #include "py/smallint.h"
+#include "py/stackctrl.h"
 
 constinit const qstr_short_t kt_unary_op_method_name[] = {
     KT_QSTR___pos__,   KT_QSTR___neg__, KT_QSTR___invert__, KT_QSTRnull,     KT_QSTR___bool__,    KT_QSTR___len__,
@@ -63,6 +64,7 @@ kt_obj_t kt_unary_op(kt_unary_op_t op, kt_obj_t arg) {
     }
     const kt_obj_type_t *type = kt_obj_get_type(arg);
     if (KT_OBJ_TYPE_HAS_SLOT(type, unary_op)) {
+        kt_cstack_check(); // a tuple hashes its items through here
         kt_obj_t result = KT_OBJ_TYPE_GET_SLOT(type, unary_op)(op, arg);
         if (result != KT_OBJ_NULL) {
             return result;
@@ -248,6 +250,7 @@ kt_obj_t generic_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
     for (;;) {
         const kt_obj_type_t *type = kt_obj_get_type(lhs);
         if (KT_OBJ_TYPE_HAS_SLOT(type, binary_op)) {
+            kt_cstack_check(); // containers order and search their items through here
             kt_obj_t result = KT_OBJ_TYPE_GET_SLOT(type, binary_op)(op, lhs, rhs);
             if (result != KT_OBJ_NULL) {
                 return result;

@@ -17,9 +17,12 @@ typedef enum {
     WARNINGS_ONCE = 5,
 } kt_warnings_action_t;
 
+struct kt_repr_guard_t;
+
 struct kt_state_thread_t {
     char *stack_top;
     size_t stack_limit;
+    kt_repr_guard_t *repr_guard_top; // containers being printed, innermost first
     uint8_t *pystack_start;
     uint8_t *pystack_end;
     uint8_t *pystack_cur;

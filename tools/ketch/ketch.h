@@ -9,6 +9,7 @@ struct ketch_options_t {
     size_t heap_bytes = 1024 * 1024;          // the first heap area
     size_t heap_limit_bytes = 1024u << 20;    // how far the heap may grow beyond it, in total
     size_t pystack_bytes = 256 * 1024;
+    size_t stack_bytes = 64u << 20;           // the interpreter thread's machine stack
     const char *file = nullptr;               // null: -c or standard input
     const char *code = nullptr;               // -c CODE
     int argc = 0;                             // the program's own arguments (sys.argv)

@@ -1,4 +1,4 @@
-// ketch [--heap SIZE] [--heap-limit SIZE] [--pystack SIZE] [FILE [ARG...] | -c CODE | -]
+// ketch [--heap SIZE] [--heap-limit SIZE] [--pystack SIZE] [--stack SIZE] [FILE [ARG...] | -c CODE | -]
 //
 // Runs a Python program with the Ketch core; a FILE ending in .kty is a precompiled module
 // (ketch-compile) and runs as the source it was compiled from would. Exit status: 0 for a normal end, 1 for an uncaught
@@ -16,16 +16,18 @@
 
 namespace {
 
-// The interpreter's thread gets a large stack of known bounds: the recursion guard works from
-// its top and its size.
-constexpr size_t INTERPRETER_STACK_BYTES = 64u << 20;
+// The interpreter's thread gets a stack of known bounds (large by default): the recursion guard
+// works from its top and its size.
+constexpr size_t MIN_STACK_BYTES = 64 * 1024;
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: ketch [--heap SIZE] [--heap-limit SIZE] [--pystack SIZE] [FILE [ARG...] | -c CODE | -]\n"
+                 "usage: ketch [--heap SIZE] [--heap-limit SIZE] [--pystack SIZE] [--stack SIZE]\n"
+                 "             [FILE [ARG...] | -c CODE | -]\n"
                  "  --heap SIZE        first heap area (default 1M)\n"
                  "  --heap-limit SIZE  most memory the heap may take in all (default 1G)\n"
                  "  --pystack SIZE     Python frame stack (default 256K)\n"
+                 "  --stack SIZE       machine stack of the interpreter (default 64M)\n"
                  "FILE may be a precompiled module (.kty).\n"
                  "SIZE is bytes, or a number followed by K, M or G.\n");
 }
@@ -64,6 +66,8 @@ bool parse_options(int argc, char **argv, ketch_options_t *o) {
             size_target = &o->heap_limit_bytes;
         } else if (std::strcmp(a, "--pystack") == 0) {
             size_target = &o->pystack_bytes;
+        } else if (std::strcmp(a, "--stack") == 0) {
+            size_target = &o->stack_bytes;
         } else if (std::strcmp(a, "-c") == 0) {
             if (i + 1 >= argc) {
                 return false;
@@ -87,7 +91,8 @@ bool parse_options(int argc, char **argv, ketch_options_t *o) {
     }
     o->argc = argc - i;
     o->argv = argv + i;
-    return o->heap_bytes >= 8 * 1024 && o->pystack_bytes >= 1024 && o->heap_limit_bytes >= o->heap_bytes;
+    return o->heap_bytes >= 8 * 1024 && o->pystack_bytes >= 1024 && o->stack_bytes >= MIN_STACK_BYTES &&
+           o->heap_limit_bytes >= o->heap_bytes;
 }
 
 struct run_t {
@@ -111,7 +116,7 @@ int main(int argc, char **argv) {
     }
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, INTERPRETER_STACK_BYTES);
+    pthread_attr_setstacksize(&attr, run.options.stack_bytes);
     pthread_t thread;
     if (pthread_create(&thread, &attr, interpreter_thread, &run) != 0) {
         std::fprintf(stderr, "ketch: cannot start the interpreter thread\n");
