@@ -3,6 +3,7 @@
 #include "py/objexcept.h"
 #include "py/objtuple.h"
 #include "py/print.h"
+#include "py/stackctrl.h"
 
 namespace {
 
@@ -58,8 +59,10 @@ void kt_obj_print_exception_with_limit(const kt_print_t *print, kt_obj_t exc, kt
         e->marked = true;
         const compressed_string *joining = nullptr;
         kt_obj_t chained = chained_exception(e, &joining);
+        // A history longer than the stack can print loses its oldest exceptions; the last
+        // quarter of the stack is left for printing the others.
         if (chained != KT_OBJ_NULL && kt_obj_is_exception_instance(chained) &&
-            !kt_obj_exception_get_native(chained)->marked) {
+            !kt_obj_exception_get_native(chained)->marked && !kt_cstack_is_low(4)) {
             kt_obj_print_exception_with_limit(print, chained, limit);
             kt_printf(print, "\n%S\n\n", joining);
         }

@@ -18,6 +18,11 @@ size_t kt_stack_usage() {
     return (size_t)(KT_STATE_THREAD(stack_top) - (char *)&stack_dummy);
 }
 
+bool kt_cstack_is_low(unsigned divisor) {
+    size_t limit = KT_STATE_THREAD(stack_limit);
+    return kt_stack_usage() >= limit - limit / divisor;
+}
+
 void kt_cstack_check() {
     if (kt_stack_usage() >= KT_STATE_THREAD(stack_limit)) {
         kt_raise_recursion_depth();

@@ -44,7 +44,13 @@ class Faults(unittest.TestCase):
             (NEST_TUPLES + "{a: 1}", 1, RECURSION),
             (NEST_TUPLES + "sorted([a, b])", 1, RECURSION),
             ("class A: pass\nA.__call__ = A()\nA()()", 1, RECURSION),
+            ("s = t = frozenset()\nfor i in range(10**6): s = frozenset([s]); t = frozenset([t])\ns == t", 1,
+             RECURSION),
         ])
+
+    def test_a_history_longer_than_the_stack_prints_its_latest_exceptions(self):
+        self.check([("e = None\nfor i in range(100000):\n    n = ValueError(i); n.__context__ = e; e = n\nraise e",
+                     1, "ValueError: 99999")])
 
 
 def main():
