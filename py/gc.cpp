@@ -409,6 +409,9 @@ bool find_free_run_from_hint(size_t n_blocks, area_t **area, size_t *end_block) 
 } // namespace
 
 size_t gc_area_bytes_for_blocks(size_t n_blocks) {
+    if (n_blocks > SIZE_MAX / 32) {
+        return SIZE_MAX & ~(size_t)(BYTES_PER_BLOCK - 1); // more than any port heap holds
+    }
     size_t b = (n_blocks + 3) & ~(size_t)3;
     size_t size = 16 * b + b / 4 + 2 * ((b + 7) / 8) + 68;
     return size & ~(size_t)(BYTES_PER_BLOCK - 1);

@@ -19,14 +19,26 @@ void *m_realloc_maybe(void *ptr, size_t new_n_bytes, bool allow_move);
 void m_free(void *ptr);
 [[noreturn]] void m_malloc_fail(size_t n_bytes);
 
+// Sizes made from counts a program chooses must not wrap round to a small number: these
+// saturate at SIZE_MAX instead, a size no allocation can satisfy, so the allocation raises
+// MemoryError (or the _maybe form fails) rather than handing out a short block.
+constexpr size_t m_size_mul(size_t count, size_t item_size) {
+    size_t n = 0;
+    return __builtin_mul_overflow(count, item_size, &n) ? SIZE_MAX : n;
+}
+constexpr size_t m_size_add(size_t a, size_t b) {
+    size_t n = 0;
+    return __builtin_add_overflow(a, b, &n) ? SIZE_MAX : n;
+}
+
 // Typed conveniences.
-#define m_new(type, num) ((type *)(m_malloc(sizeof(type) * (num))))
-#define m_new_maybe(type, num) ((type *)(m_malloc_maybe(sizeof(type) * (num))))
+#define m_new(type, num) ((type *)(m_malloc(m_size_mul(sizeof(type), (num)))))
+#define m_new_maybe(type, num) ((type *)(m_malloc_maybe(m_size_mul(sizeof(type), (num)))))
 #define m_new0(type, num) m_new(type, num)
 #define m_new_obj(type) (m_new(type, 1))
-#define m_renew(type, ptr, old_num, new_num) ((type *)(m_realloc((ptr), sizeof(type) * (new_num))))
+#define m_renew(type, ptr, old_num, new_num) ((type *)(m_realloc((ptr), m_size_mul(sizeof(type), (new_num)))))
 #define m_renew_maybe(type, ptr, old_num, new_num, allow_move) \
-    ((type *)(m_realloc_maybe((ptr), sizeof(type) * (new_num), (allow_move))))
+    ((type *)(m_realloc_maybe((ptr), m_size_mul(sizeof(type), (new_num)), (allow_move))))
 #define m_del(type, ptr, num) ((void)(num), m_free(ptr))
 
 #define KT_ARRAY_SIZE(a) (sizeof(a) / sizeof((a)[0]))

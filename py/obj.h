@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "py/ktconfig.h"
+#include "py/misc.h"
 #include "py/qstr.h"
 #include "py/runtime0.h"
 
@@ -387,7 +388,7 @@ void *kt_obj_malloc_helper(size_t num_bytes, const kt_obj_type_t *type);
 void *kt_obj_malloc_with_finaliser_helper(size_t num_bytes, const kt_obj_type_t *type);
 #define kt_obj_malloc(struct_type, obj_type) ((struct_type *)kt_obj_malloc_helper(sizeof(struct_type), obj_type))
 #define kt_obj_malloc_var(struct_type, var_type, n, obj_type) \
-    ((struct_type *)kt_obj_malloc_helper(sizeof(struct_type) + sizeof(var_type) * (n), obj_type))
+    ((struct_type *)kt_obj_malloc_helper(m_size_add(sizeof(struct_type), m_size_mul(sizeof(var_type), (n))), obj_type))
 #define kt_obj_malloc_with_finaliser(struct_type, obj_type) \
     ((struct_type *)kt_obj_malloc_with_finaliser_helper(sizeof(struct_type), obj_type))
 

@@ -73,7 +73,7 @@ kt_obj_array_t *new_array(const kt_obj_type_t *type, int typecode, size_t n) {
     a->typecode = (size_t)typecode;
     a->free = 0;
     a->len = n;
-    a->items = n == 0 ? nullptr : m_malloc_without_collect(n * kt_binary_get_size(typecode));
+    a->items = n == 0 ? nullptr : m_malloc_without_collect(m_size_mul(n, kt_binary_get_size(typecode)));
     return a;
 }
 
@@ -84,7 +84,7 @@ void ensure_room(kt_obj_array_t *a, size_t more, size_t alloc_items) {
         return;
     }
     size_t size = item_size(a);
-    size_t new_bytes = alloc_items * size;
+    size_t new_bytes = m_size_mul(alloc_items, size);
     void *grown = a->items == nullptr ? nullptr : m_realloc_maybe(a->items, new_bytes, false);
     if (grown == nullptr) {
         grown = m_malloc_without_collect(new_bytes);

@@ -315,10 +315,7 @@ kt_obj_t kt_obj_new_bytes_of_zeros(size_t len) {
     if (len == 0) {
         return kt_const_empty_bytes;
     }
-    if (len == SIZE_MAX) {
-        m_malloc_fail(len);
-    }
-    return wrap_buffer(&kt_type_bytes, (uint8_t *)m_malloc_without_collect(len + 1), len); // zero-filled
+    return wrap_buffer(&kt_type_bytes, (uint8_t *)m_malloc_without_collect(m_size_add(len, 1)), len); // zero-filled
 }
 
 // ---- Searching ----

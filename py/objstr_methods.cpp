@@ -483,10 +483,7 @@ kt_obj_t str_replace(size_t n_args, const kt_obj_t *args) {
     if (n == 0) {
         return kt_str_unchanged(self);
     }
-    size_t extra;
-    if (__builtin_mul_overflow(n, repl.len, &extra) || __builtin_add_overflow(v.len - n * old.len, extra, &extra)) {
-        m_malloc_fail(SIZE_MAX);
-    }
+    size_t extra = m_size_add(v.len - n * old.len, m_size_mul(n, repl.len));
     vstr_t out;
     vstr_init_len(&out, extra);
     char *w = out.buf;

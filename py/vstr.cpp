@@ -14,21 +14,15 @@ namespace {
 // with a quarter of their size once they are large, so that text built piece by piece (a
 // StringIO, the repr of a long list) is not copied once per piece.
 void ensure_extra(vstr_t *vstr, size_t n) {
-    if (n > SIZE_MAX - vstr->len) {
-        m_malloc_fail(SIZE_MAX); // the length itself would wrap
-    }
-    size_t need = vstr->len + n;
+    size_t need = m_size_add(vstr->len, n);
     if (need <= vstr->alloc) {
         return;
     }
     if (vstr->fixed_buf) {
         kt_raise_msg(&kt_type_RuntimeError, nullptr);
     }
-    if (need > SIZE_MAX - 24) {
-        m_malloc_fail(SIZE_MAX);
-    }
-    size_t headroom = need / 4 > 16 && need / 4 < SIZE_MAX - 24 - need ? need / 4 : 16;
-    size_t alloc = ((need + headroom) & ~(size_t)7) + 8;
+    size_t headroom = need / 4 > 16 ? need / 4 : 16;
+    size_t alloc = m_size_add(m_size_add(need, headroom) & ~(size_t)7, 8);
     vstr->buf = (char *)m_realloc(vstr->buf, alloc);
     vstr->alloc = alloc;
 }
@@ -48,10 +42,7 @@ void vstr_init(vstr_t *vstr, size_t alloc) {
 }
 
 void vstr_init_len(vstr_t *vstr, size_t len) {
-    if (len == SIZE_MAX) {
-        m_malloc_fail(len);
-    }
-    vstr_init(vstr, len + 1);
+    vstr_init(vstr, m_size_add(len, 1));
     vstr->len = len;
 }
 
@@ -143,10 +134,7 @@ char *vstr_extend(vstr_t *vstr, size_t size) {
     if (vstr->fixed_buf) {
         kt_raise_msg(&kt_type_RuntimeError, nullptr);
     }
-    if (size > SIZE_MAX - vstr->alloc) {
-        m_malloc_fail(SIZE_MAX);
-    }
-    vstr->buf = (char *)m_realloc(vstr->buf, vstr->alloc + size);
+    vstr->buf = (char *)m_realloc(vstr->buf, m_size_add(vstr->alloc, size));
     char *p = vstr->buf + vstr->alloc;
     vstr->alloc += size;
     return p;
