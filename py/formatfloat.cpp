@@ -175,14 +175,18 @@ size_t kt_format_float(char *buf, size_t buf_size, char fmt, int prec, float f, 
         prec = 9;
         limit = 16;
     } else {
+        // Digits beyond the buffer are cut anyway: a bound keeps the sums below from overflowing.
+        if (prec > int(buf_size) + 64) prec = int(buf_size) + 64;
         limit = room < prec ? room : prec;
     }
     int e = f == 0 ? 0 : decimal_exponent(f);
 
     // The digit plan: how many digits, and where the point goes.
     int planned, dec = 0, leading_zeros = 0;
-    if ((flags & KT_FORMAT_FIXED) && e > 0 && int(buf_size) < prec + e + 2) {
-        flags = (flags & KT_FORMAT_LOWER) | KT_FORMAT_GENERAL;  // would not fit: general notation
+    // Fixed notation that would not fit (integer digits, point and decimals, the terminator)
+    // turns general: a cut would change the value.
+    if ((flags & KT_FORMAT_FIXED) && e > 0 && int(buf_size) < int(w.out) + e + 1 + (prec > 0 ? prec + 1 : 0) + 1) {
+        flags = (flags & KT_FORMAT_LOWER) | KT_FORMAT_GENERAL;
         prec++;
     }
     if (flags & KT_FORMAT_FIXED) {
@@ -207,7 +211,10 @@ size_t kt_format_float(char *buf, size_t buf_size, char fmt, int prec, float f, 
         planned = prec + 1;
     }
     int digits = planned < MAX_DIGITS ? planned : MAX_DIGITS;
-    int space = int(buf_size) - ((flags & KT_FORMAT_FIXED) ? 3 : 7) - digits - int(w.out - number_start);
+    // Room for the zeros after the digits: the terminator and the point (fixed), or the point
+    // and the exponent (the others), stay free.
+    int reserved = (flags & KT_FORMAT_FIXED) ? (prec > 0 ? 2 : 1) : 7;
+    int space = int(buf_size) - reserved - digits - int(w.out);
     int extra = planned - digits;
     if (extra > space) extra = space > 0 ? space : 0;
     size_t digits_start = w.out;

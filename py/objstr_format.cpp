@@ -118,14 +118,24 @@ bool iterates_as_tuple(kt_obj_t o) {
            KT_OBJ_TYPE_GET_SLOT(t, iter) == kt_obj_tuple_getiter;
 }
 
-int parse_decimal(const char **p, const char *top) {
+// A width, precision or field number; one beyond a machine int raises ValueError with too_big.
+int parse_decimal(const char **p, const char *top, const compressed_string *too_big) {
     int v = 0;
     while (*p < top && **p >= '0' && **p <= '9') {
         int d = **p - '0';
-        v = v > (INT32_MAX - d) / 10 ? INT32_MAX : v * 10 + d; // saturate: the buffer fails anyway
+        if (v > (INT32_MAX - d) / 10) {
+            kt_raise_ValueError(too_big);
+        }
+        v = v * 10 + d;
         ++*p;
     }
     return v;
+}
+
+int parse_width(const char **p, const char *top) { return parse_decimal(p, top, KT_ERROR_TEXT("width too big")); }
+
+int parse_precision(const char **p, const char *top) {
+    return parse_decimal(p, top, KT_ERROR_TEXT("precision too big"));
 }
 
 // One conversion of the % operator.
@@ -267,7 +277,7 @@ kt_obj_t kt_str_modulo_format(kt_obj_t format, kt_obj_t args_in) {
             width = kt_obj_get_int(args.next_arg());
             ++p;
         } else {
-            width = parse_decimal(&p, top);
+            width = parse_width(&p, top);
         }
         int prec = -1;
         if (p < top && *p == '.') {
@@ -276,7 +286,7 @@ kt_obj_t kt_str_modulo_format(kt_obj_t format, kt_obj_t args_in) {
                 prec = kt_obj_get_int(args.next_arg());
                 ++p;
             } else {
-                prec = parse_decimal(&p, top);
+                prec = parse_precision(&p, top);
             }
         }
         if (p == top) {
@@ -339,7 +349,7 @@ kt_obj_t field_value(format_state *st, const char *name, const char *name_end) {
         }
         st->numbering = -1;
         const char *p = name;
-        int index = parse_decimal(&p, name_end);
+        int index = parse_decimal(&p, name_end, KT_ERROR_TEXT("Too many decimal digits in format string"));
         if (p != name_end) {
             raise_attributes_not_supported();
         }
@@ -402,7 +412,7 @@ format_spec parse_spec(const char *p, const char *top, bool numeric) {
         }
     }
     if (p < top && *p >= '0' && *p <= '9') {
-        s.width = parse_decimal(&p, top);
+        s.width = parse_width(&p, top);
     }
     if (p < top && (*p == ',' || *p == '_')) {
         s.separator = *p++;
@@ -410,7 +420,7 @@ format_spec parse_spec(const char *p, const char *top, bool numeric) {
     if (p < top && *p == '.') {
         ++p;
         if (p < top && *p >= '0' && *p <= '9') {
-            s.prec = parse_decimal(&p, top);
+            s.prec = parse_precision(&p, top);
         }
     }
     if (p < top && std::strchr("bcdeEfFgGnosxX%", *p) != nullptr) {

@@ -254,8 +254,8 @@ int kt_print_kt_int(const kt_print_t *print, kt_obj_t x, unsigned int base, int 
         const char *letters = prefix + sign_len;
         size_t n_letters = prefix_len - sign_len;
         if (prec > 1) {
-            int body = (int)(fmt_size > (size_t)prec ? fmt_size : (size_t)prec) + (int)(n_sign + n_letters);
-            int spaces = width > body ? width - body : 0;
+            size_t body = (fmt_size > (size_t)prec ? fmt_size : (size_t)prec) + n_sign + n_letters;
+            int spaces = width > 0 && (size_t)width > body ? width - (int)body : 0;
             if (!(flags & KT_PRINT_LEFT)) {
                 written += kt_print_strn(print, "", 0, 0, ' ', spaces);
             }
@@ -455,7 +455,9 @@ int kt_vprintf(const kt_print_t *print, const char *fmt, va_list args) {
                 if (text == nullptr) {
                     text = "(null)";
                 }
-                written += print_text_cut(print, text, std::strlen(text), prec, flags, fill, width);
+                // With a precision the text need not be terminated: read no further than it.
+                size_t len = prec >= 0 ? strnlen(text, (size_t)prec) : std::strlen(text);
+                written += print_text_cut(print, text, len, prec, flags, fill, width);
                 break;
             }
             case 'S': {
