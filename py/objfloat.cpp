@@ -36,6 +36,9 @@ kt_obj_t float_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, c
     if (kt_get_buffer(x, &info, KT_BUFFER_READ)) {
         return kt_parse_num_decimal((const char *)info.buf, info.len, false, false, nullptr);
     }
+    if (kt_obj_is_exact_type(x, &kt_type_int)) {
+        return kt_obj_new_float(kt_obj_int_as_float_operand(x));
+    }
     return kt_obj_new_float(kt_obj_get_float(x));
 }
 
@@ -147,6 +150,9 @@ kt_obj_t kt_obj_float_binary_op(kt_binary_op_t op, kt_float_t lhs_val, kt_obj_t 
     rhs = kt_obj_number_operand(op, rhs);
     if (kt_obj_is_exact_type(rhs, &kt_type_complex)) {
         return kt_obj_complex_binary_op(op, lhs_val, 0.0f, rhs);
+    }
+    if (op >= KT_BINARY_OP_OR && kt_obj_is_exact_type(rhs, &kt_type_int)) {
+        kt_obj_int_as_float_operand(rhs); // arithmetic with an int beyond any float's range fails
     }
     kt_float_t rhs_val;
     if (!kt_float_operand(rhs, &rhs_val)) {

@@ -317,6 +317,13 @@ kt_float_t kt_obj_int_as_float(kt_obj_t self) {
     return mpz_as_float(&((const kt_obj_int_t *)KT_OBJ_TO_PTR(self))->mpz);
 }
 
+kt_float_t kt_obj_int_as_float_operand(kt_obj_t self) {
+    if (!kt_obj_is_small_int(self) && mpz_bit_length(&((const kt_obj_int_t *)KT_OBJ_TO_PTR(self))->mpz) > 1024) {
+        kt_raise_msg(&kt_type_OverflowError, KT_ERROR_TEXT("int too large to convert to float"));
+    }
+    return kt_obj_int_as_float(self);
+}
+
 // ---- Text ------------------------------------------------------------------------------------
 
 size_t kt_int_format_size(size_t num_bits, int base, const char *prefix, char comma) {

@@ -32,6 +32,9 @@ kt_int_t kt_obj_int_get_truncated(kt_obj_t self);
 int kt_obj_int_sign(kt_obj_t self);
 // The nearest single-precision float; infinity beyond the float range.
 kt_float_t kt_obj_int_as_float(kt_obj_t self);
+// An int made a float for arithmetic: beyond even double precision's range, where CPython's
+// conversion fails, OverflowError; short of it single precision may still give infinity.
+kt_float_t kt_obj_int_as_float_operand(kt_obj_t self);
 
 // The operator slots, also reached with a small-int left operand.
 kt_obj_t kt_obj_int_unary_op(kt_unary_op_t op, kt_obj_t self);

@@ -46,6 +46,9 @@ kt_float_t true_divide(const mpz_t *a, const mpz_t *b) {
         return fa / fb;
     }
     long shift = (long)mpz_bit_length(b) - (long)mpz_bit_length(a) + 32;
+    if (shift < 32 - 1024) {
+        kt_raise_msg(&kt_type_OverflowError, KT_ERROR_TEXT("integer division result too large for a float"));
+    }
     mpz_t num, den, quo;
     mpz_init_zero(&num);
     mpz_init_zero(&den);
@@ -131,7 +134,8 @@ kt_obj_t arithmetic(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs, const mpz_t *
         }
         case KT_BINARY_OP_POWER:
             if (mpz_is_neg(b)) {
-                return kt_obj_float_binary_op(op, kt_obj_int_as_float(lhs), kt_obj_new_float(kt_obj_int_as_float(rhs)));
+                return kt_obj_float_binary_op(op, kt_obj_int_as_float_operand(lhs),
+                                              kt_obj_new_float(kt_obj_int_as_float_operand(rhs)));
             }
             mpz_pow_inpl(&r, a, b);
             break;
@@ -200,11 +204,10 @@ kt_obj_t kt_obj_int_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
     }
     op = plain_op(op);
     rhs = kt_obj_number_operand(op, rhs);
-    if (kt_obj_is_float(rhs)) {
-        return kt_obj_float_binary_op(op, kt_obj_int_as_float(lhs), rhs);
-    }
-    if (kt_obj_is_exact_type(rhs, &kt_type_complex)) {
-        return kt_obj_complex_binary_op(op, kt_obj_int_as_float(lhs), 0.0f, rhs);
+    if (kt_obj_is_float(rhs) || kt_obj_is_exact_type(rhs, &kt_type_complex)) {
+        // Comparisons take the plain conversion: they must not fail on a large int.
+        kt_float_t f = op >= KT_BINARY_OP_OR ? kt_obj_int_as_float_operand(lhs) : kt_obj_int_as_float(lhs);
+        return kt_obj_is_float(rhs) ? kt_obj_float_binary_op(op, f, rhs) : kt_obj_complex_binary_op(op, f, 0.0f, rhs);
     }
     if (rhs == kt_const_false || rhs == kt_const_true) {
         rhs = kt_obj_new_small_int(rhs == kt_const_true);
