@@ -7,6 +7,7 @@
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objint.h"
+#include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/runtime.h"
 
@@ -17,19 +18,25 @@ namespace {
 struct enumerate_t {
     kt_obj_base_t base;
     kt_obj_t iter;
-    kt_int_t count;
+    kt_obj_t count; // any int: counting goes on past the small ints
 };
 
 kt_obj_t enumerate_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     static constexpr kt_arg_t allowed[] = {
         {KT_QSTR_iterable, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
-        {KT_QSTR_start, KT_ARG_INT, {.u_int = 0}},
+        {KT_QSTR_start, KT_ARG_OBJ, {.u_obj = KT_OBJ_NULL}},
     };
     kt_arg_val_t vals[2];
     kt_arg_parse_all_kw_array(n_args, n_kw, args, 2, allowed, vals);
+    kt_obj_t start = vals[1].u_obj;
+    if (start == KT_OBJ_NULL) {
+        start = kt_obj_new_small_int(0);
+    } else if (!kt_obj_is_small_int(start) && !kt_obj_is_exact_type(start, &kt_type_int)) {
+        start = kt_obj_new_int(kt_obj_get_int(start)); // a bool, or the value an int subclass holds
+    }
     enumerate_t *o = kt_obj_malloc(enumerate_t, type);
     o->iter = kt_getiter(vals[0].u_obj, nullptr);
-    o->count = vals[1].u_int;
+    o->count = start;
     return KT_OBJ_FROM_PTR(o);
 }
 
@@ -39,7 +46,8 @@ kt_obj_t enumerate_iternext(kt_obj_t self_in) {
     if (item == KT_OBJ_NULL) {
         return KT_OBJ_NULL;
     }
-    kt_obj_t pair[2] = {kt_obj_new_int(self->count++), item};
+    kt_obj_t pair[2] = {self->count, item};
+    self->count = kt_binary_op(KT_BINARY_OP_ADD, self->count, kt_obj_new_small_int(1));
     return kt_obj_new_tuple(2, pair);
 }
 
@@ -137,7 +145,8 @@ kt_obj_t filter_iternext(kt_obj_t self_in) {
 struct reversed_t {
     kt_obj_base_t base;
     kt_obj_t seq;
-    size_t remaining;
+    size_t remaining; // items left; for text, the bytes before the next character
+    bool text;        // text steps back over its bytes: indexing would count from the start
 };
 
 kt_obj_t reversed_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
@@ -149,7 +158,12 @@ kt_obj_t reversed_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw
     }
     reversed_t *o = kt_obj_malloc(reversed_t, type);
     o->seq = args[0];
-    o->remaining = (size_t)kt_obj_get_int(kt_obj_len(args[0]));
+    o->text = kt_obj_is_str(args[0]);
+    if (o->text) {
+        kt_obj_str_get_data(args[0], &o->remaining);
+    } else {
+        o->remaining = (size_t)kt_obj_get_int(kt_obj_len(args[0]));
+    }
     return KT_OBJ_FROM_PTR(o);
 }
 
@@ -157,6 +171,17 @@ kt_obj_t reversed_iternext(kt_obj_t self_in) {
     reversed_t *self = (reversed_t *)KT_OBJ_TO_PTR(self_in);
     if (self->remaining == 0) {
         return KT_OBJ_NULL;
+    }
+    if (self->text) {
+        size_t len;
+        const char *data = kt_obj_str_get_data(self->seq, &len);
+        size_t start = self->remaining - 1;
+        while (start > 0 && ((uint8_t)data[start] & 0xc0) == 0x80) {
+            --start;
+        }
+        size_t n = self->remaining - start;
+        self->remaining = start;
+        return kt_obj_new_str_via_qstr(data + start, n);
     }
     --self->remaining;
     return kt_obj_subscr(self->seq, kt_obj_new_int((kt_int_t)self->remaining), KT_OBJ_SENTINEL);

@@ -20,6 +20,7 @@ struct deque_t {
     size_t i_get;
     size_t i_put;
     kt_uint_t flags;
+    kt_uint_t changes; // counts appends and pops, so an iterator notices them
     kt_obj_t *items;
 };
 
@@ -33,6 +34,7 @@ KT_NORETURN void raise_full() { kt_raise_IndexError(KT_ERROR_TEXT("full")); }
 KT_NORETURN void raise_empty() { kt_raise_IndexError(KT_ERROR_TEXT("empty")); }
 
 void deque_append(deque_t *d, kt_obj_t item) {
+    ++d->changes;
     size_t next = (d->i_put + 1) % d->alloc;
     if (next == d->i_get) {
         if (d->flags & DEQUE_FLAG_CHECK_OVERFLOW) {
@@ -46,6 +48,7 @@ void deque_append(deque_t *d, kt_obj_t item) {
 }
 
 void deque_appendleft(deque_t *d, kt_obj_t item) {
+    ++d->changes;
     size_t prev = (d->i_get + d->alloc - 1) % d->alloc;
     if (prev == d->i_put) {
         if (d->flags & DEQUE_FLAG_CHECK_OVERFLOW) {
@@ -84,6 +87,7 @@ kt_obj_t deque_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, c
     deque_t *d = kt_obj_malloc(deque_t, &kt_type_deque);
     d->alloc = (size_t)maxlen + 1;
     d->i_get = d->i_put = 0;
+    d->changes = 0;
     d->flags = (kt_uint_t)vals[2].u_int;
     d->items = m_new(kt_obj_t, d->alloc);
     deque_extend(d, vals[0].u_obj);
@@ -117,10 +121,16 @@ kt_obj_t deque_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
     return kt_const_none;
 }
 
-// The iterator in the caller's buffer: the deque and the next ring slot.
+kt_obj_t changes_word(const deque_t *d) { return kt_obj_new_small_int((kt_int_t)(d->changes & 0x3fffffff)); }
+
+// The iterator in the caller's buffer: the deque, the next ring slot and the deque's change
+// count when iteration began (a deque with maxlen appended to inside the loop never ends).
 kt_obj_t deque_it_iternext(kt_obj_t self) {
     kt_obj_iter_buf_t *it = (kt_obj_iter_buf_t *)KT_OBJ_TO_PTR(self);
     deque_t *d = (deque_t *)KT_OBJ_TO_PTR(it->buf[0]);
+    if (it->buf[2] != changes_word(d)) {
+        kt_raise_RuntimeError(KT_ERROR_TEXT("deque mutated during iteration"));
+    }
     size_t slot = (size_t)kt_obj_small_int_value(it->buf[1]);
     if (slot == d->i_put) {
         return KT_OBJ_NULL;
@@ -136,7 +146,10 @@ KT_DEFINE_CONST_OBJ_TYPE(kt_type_deque_iterator, KT_QSTR_iterator, KT_TYPE_FLAG_
 namespace {
 
 kt_obj_t deque_getiter(kt_obj_t self, kt_obj_iter_buf_t *iter_buf) {
-    return kt_obj_index_iter_init(&kt_type_deque_iterator, iter_buf, self, ((deque_t *)KT_OBJ_TO_PTR(self))->i_get);
+    const deque_t *d = (const deque_t *)KT_OBJ_TO_PTR(self);
+    kt_obj_t iter = kt_obj_index_iter_init(&kt_type_deque_iterator, iter_buf, self, d->i_get);
+    ((kt_obj_iter_buf_t *)KT_OBJ_TO_PTR(iter))->buf[2] = changes_word(d);
+    return iter;
 }
 
 kt_obj_t deque_append_method(kt_obj_t self, kt_obj_t item) {
@@ -162,6 +175,7 @@ kt_obj_t deque_pop(kt_obj_t self) {
     if (d->i_get == d->i_put) {
         raise_empty();
     }
+    ++d->changes;
     d->i_put = (d->i_put + d->alloc - 1) % d->alloc;
     kt_obj_t item = d->items[d->i_put];
     d->items[d->i_put] = KT_OBJ_NULL;
@@ -174,6 +188,7 @@ kt_obj_t deque_popleft(kt_obj_t self) {
     if (d->i_get == d->i_put) {
         raise_empty();
     }
+    ++d->changes;
     kt_obj_t item = d->items[d->i_get];
     d->items[d->i_get] = KT_OBJ_NULL;
     d->i_get = (d->i_get + 1) % d->alloc;

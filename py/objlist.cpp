@@ -179,7 +179,7 @@ kt_obj_t list_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
 void list_store_slice(kt_obj_list_t *l, const kt_bound_slice_t *s, size_t n, kt_obj_t *items) {
     size_t start = (size_t)s->start, stop = (size_t)s->stop;
     size_t removed = stop - start;
-    if (items == l->items) {
+    if (items == l->items && n != 0) {
         // Assigning a list to a slice of itself: work from a copy.
         kt_obj_t *copy = m_new(kt_obj_t, n);
         std::memcpy(copy, items, n * sizeof(kt_obj_t));
