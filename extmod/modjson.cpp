@@ -262,7 +262,8 @@ kt_obj_t read_value(reader_t *r) {
 kt_obj_t json_loads(kt_obj_t text) {
     size_t len;
     const uint8_t *data;
-    if (kt_obj_is_str(text)) {
+    bool is_text = kt_obj_is_str(text);
+    if (is_text) {
         data = (const uint8_t *)kt_obj_str_get_data(text, &len);
     } else {
         kt_buffer_info_t info;
@@ -270,7 +271,17 @@ kt_obj_t json_loads(kt_obj_t text) {
         data = (const uint8_t *)info.buf;
         len = info.len;
     }
+    // Bytes may begin with a UTF-8 byte-order mark, which is no part of the document; text
+    // beginning with one was decoded without taking it off.
+    bool bom = len >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf;
+    if (bom && !is_text) {
+        data += 3;
+        len -= 3;
+    }
     reader_t r = {data, data, data + len, 0};
+    if (bom && is_text) {
+        raise_at(&r, r.p, "Unexpected UTF-8 BOM (decode using utf-8-sig)");
+    }
     kt_obj_t value = read_value(&r);
     skip_space(&r);
     if (r.p != r.end) {

@@ -19,6 +19,13 @@ try:
     json.loads('{"name": "porch",}')
 except ValueError as e:
     print("bad settings:", e)
+# A settings file saved by an editor that writes a byte-order mark reads as bytes; text that
+# still carries the mark is refused.
+print(json.loads(b'\xef\xbb\xbf{"name": "porch"}'))
+try:
+    json.loads('\ufeff{"name": "porch"}')
+except ValueError as e:
+    print("bad settings:", e)
 
 line = "2026-12-20 05:16:20 WARN temp=41.5C fan=off"
 m = re.match(r"(?P<date>[\d-]+) (?P<time>[\d:]+) (?P<level>\w+) (.*)", line)
