@@ -19,18 +19,20 @@ NEST_TUPLES = "a = ()\nfor i in range(10**6): a = (a,)\nb = ()\nfor i in range(1
 RECURSION = "RuntimeError: maximum recursion depth exceeded"
 
 
-def run(code, timeout=60):
-    proc = subprocess.run([KETCH, "--stack", STACK, "-c", code], stdout=subprocess.PIPE,
+def run(code, options=(), timeout=60):
+    proc = subprocess.run([KETCH, "--stack", STACK] + list(options) + ["-c", code], stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, timeout=timeout)
     lines = proc.stdout.decode("utf-8", "replace").rstrip("\n").split("\n")
     return proc.returncode, lines[-1]
 
 
 class Faults(unittest.TestCase):
-    def check(self, cases):
+    def check(self, cases, options=()):
+        """Each case: code, exit status, and the start of the last line printed."""
         for code, status, last_line in cases:
             with self.subTest(code=code[-60:]):
-                self.assertEqual(run(code), (status, last_line))
+                got_status, got_line = run(code, options)
+                self.assertEqual((got_status, got_line[:len(last_line)]), (status, last_line), got_line)
 
     def test_deep_native_recursion_raises(self):
         self.check([
@@ -51,6 +53,40 @@ class Faults(unittest.TestCase):
     def test_a_history_longer_than_the_stack_prints_its_latest_exceptions(self):
         self.check([("e = None\nfor i in range(100000):\n    n = ValueError(i); n.__context__ = e; e = n\nraise e",
                      1, "ValueError: 99999")])
+
+
+    def test_sizes_that_would_wrap_raise_memory_error(self):
+        self.check([
+            ("[0] * 2**30", 1, "MemoryError:"),
+            ("(0,) * 2**30", 1, "MemoryError:"),
+            ("l = [0]\nl *= 2**30", 1, "MemoryError:"),
+            ("from array import array\narray('i', [0]) * 2**30", 1, "MemoryError:"),
+            ("from array import array\na = array('i', [0])\na *= 2**30", 1, "MemoryError:"),
+            ("import sys\nfrom collections import deque\nd = deque((), sys.maxsize)\nd.append(1)", 1, "MemoryError:"),
+            ("from collections import deque\nd = deque((), 2**30 + 3)\nd.append(1)", 1, "MemoryError:"),
+            ("bytearray(b'ab') * 2**30", 1, "MemoryError:"),
+            ("'%.2147483647d' % -3", 1, "MemoryError:"),
+            ("'{:2147483647}'.format('a')", 1, "MemoryError:"),
+        ], options=["--heap-limit", "16M"])
+
+    def test_huge_precisions_and_unterminated_texts(self):
+        self.check([
+            ("print(float('%.2147483647e' % 1.5))", 0, "1.5"),
+            ("print(float('{:.2147483647e}'.format(1.5)))", 0, "1.5"),
+            ("print('%.2147483647f' % 1e30)", 0, "1e+30"),
+            ("print('%.0f' % 1e30)", 0, "1000000000000000000000000000000"),
+            # The literal's text in the message is read from the lexer's buffer by length.
+            ("1" * 129 + "x", 1, "SyntaxError: invalid literal for int() with base 10: '" + "1" * 129 + "x'"),
+            ("1" * 129 + "e+", 1, "SyntaxError: could not convert string to number: '" + "1" * 129 + "e+'"),
+        ])
+
+    def test_hangs_end(self):
+        self.check([
+            ("from collections import deque\nd = deque((), 3)\nd.append(1)\nfor x in d: d.append(x)", 1,
+             "RuntimeError: deque mutated during iteration"),
+            # Quadratic before: 12 s for 140,000 characters.
+            ("print(len(''.join(reversed('a\u00e9' * 500000))))", 0, "1000000"),
+        ])
 
 
 def main():
