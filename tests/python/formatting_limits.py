@@ -16,6 +16,6 @@ attempt('% int zeros', lambda: '%.2147483647d' % -3)
 attempt('format field number', lambda: '{99999999999999999999}'.format(1))
 
 for value in (1e30, -1e30, 1e29, -1e28, 123456789.0, 1e10, 0.00123, -0.00123):
-    for spec in ('%.0f', '%.1f', '%+.1f', '%.5f', '%f', '%.30f', '%.3e', '%g'):
-        text = spec % value
-        print(spec, value, abs(float(text) - value) <= abs(value) * 1e-6)
+    for form in ('%.0f', '%.1f', '%+.1f', '%.5f', '%f', '%.30f', '%.3e', '%g'):
+        text = form % value
+        print(form, value, abs(float(text) - value) <= abs(value) * 1e-6)
