@@ -11,6 +11,7 @@
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objstr.h"
+#include "py/objtype.h"
 #include "py/print.h"
 #include "py/stream_methods.h"
 #include "py/vstr.h"
@@ -20,7 +21,8 @@ namespace {
 constexpr int KT_EFBIG = 27;
 constexpr int KT_EINVAL = 22;
 
-kt_obj_stringio_t *stringio(kt_obj_t o) { return (kt_obj_stringio_t *)KT_OBJ_TO_PTR(o); }
+// A subclass instance's stream is its native object.
+kt_obj_stringio_t *stringio(kt_obj_t o) { return (kt_obj_stringio_t *)KT_OBJ_TO_PTR(kt_obj_native_of(o)); }
 
 kt_obj_stringio_t *open_stream(kt_obj_t o) {
     kt_obj_stringio_t *s = stringio(o);
@@ -155,7 +157,7 @@ kt_obj_t stringio_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw
 
 kt_obj_t stringio_getvalue(kt_obj_t self) {
     kt_obj_stringio_t *s = open_stream(self);
-    if (kt_obj_is_exact_type(self, &kt_type_stringio)) {
+    if (s->base.type == &kt_type_stringio) {
         return kt_obj_new_str(s->vstr->buf, s->vstr->len);
     }
     return kt_obj_new_bytes((const uint8_t *)s->vstr->buf, s->vstr->len);

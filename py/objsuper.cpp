@@ -12,16 +12,22 @@ namespace {
 
 const kt_obj_super_t *super_obj(kt_obj_t o) { return (const kt_obj_super_t *)KT_OBJ_TO_PTR(o); }
 
+// super(type, obj) and the super() of a method alike: the method's __class__ may have been
+// assigned anything, and a precompiled module may pass anything.
+void check_super_args(kt_obj_t type, kt_obj_t obj) {
+    if (!kt_obj_is_type(type)) {
+        kt_raise_TypeError_varg(KT_ERROR_TEXT("super() argument 1 must be a type, not %s"), kt_obj_get_type_str(type));
+    }
+    kt_obj_t cls = kt_obj_is_type(obj) ? obj : KT_OBJ_FROM_PTR(kt_obj_get_type(obj));
+    if (!kt_obj_is_subclass_fast(cls, type)) {
+        kt_raise_TypeError(KT_ERROR_TEXT("super(type, obj): obj must be an instance or subtype of type"));
+    }
+}
+
 kt_obj_t super_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     (void)type;
     kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(2, 2, false));
-    if (!kt_obj_is_type(args[0])) {
-        kt_raise_TypeError(KT_ERROR_TEXT("first argument to super() must be type"));
-    }
-    kt_obj_t cls = kt_obj_is_type(args[1]) ? args[1] : KT_OBJ_FROM_PTR(kt_obj_get_type(args[1]));
-    if (!kt_obj_is_subclass_fast(cls, args[0])) {
-        kt_raise_TypeError(nullptr);
-    }
+    check_super_args(args[0], args[1]);
     kt_obj_super_t *o = kt_obj_malloc(kt_obj_super_t, &kt_type_super);
     o->type = args[0];
     o->obj = args[1];
@@ -98,6 +104,7 @@ KT_DEFINE_CONST_OBJ_TYPE(kt_type_super, KT_QSTR_super, KT_TYPE_FLAG_NONE, make_n
                          super_print, attr, super_attr);
 
 void kt_obj_super_load_method(kt_obj_t type, kt_obj_t obj, qstr attr, kt_obj_t *dest) {
+    check_super_args(type, obj);
     // The super object lives only for this lookup.
     kt_obj_super_t super = {{&kt_type_super}, type, obj};
     kt_load_method(KT_OBJ_FROM_PTR(&super), attr, dest);

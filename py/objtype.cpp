@@ -499,14 +499,24 @@ kt_obj_t kt_builtin_issubclass(kt_obj_t cls, kt_obj_t classinfo) {
     return kt_obj_new_bool(kt_obj_is_subclass(cls, classinfo));
 }
 
-// The str and bytes methods read their operand's own storage, so an instance of a subclass
-// hands them its native object (the text it holds).
+kt_obj_t kt_obj_native_of(kt_obj_t obj) {
+    if (!kt_obj_is_obj(obj)) {
+        return obj;
+    }
+    const kt_obj_type_t *type = kt_obj_get_type(obj);
+    if (!kt_obj_is_instance_type(type) || kt_obj_class_native_base(type) == nullptr) {
+        return obj;
+    }
+    kt_obj_t native_obj = ((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj))->subobj[0];
+    kt_obj_assert_native_inited(native_obj);
+    return native_obj;
+}
+
+// The str, bytes and int methods read their operand's own storage, so an instance of a
+// subclass hands them its native object (the text or number it holds).
 kt_obj_t kt_obj_method_self(kt_obj_t obj, const kt_obj_type_t *type) {
-    if ((type == &kt_type_str || type == &kt_type_bytes) && kt_obj_is_obj(obj) &&
-        kt_obj_is_instance_type(kt_obj_get_type(obj))) {
-        kt_obj_t native_obj = ((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj))->subobj[0];
-        kt_obj_assert_native_inited(native_obj);
-        return native_obj;
+    if (type == &kt_type_str || type == &kt_type_bytes || type == &kt_type_int) {
+        return kt_obj_native_of(obj);
     }
     return obj;
 }

@@ -90,6 +90,9 @@ kt_obj_t kt_obj_cast_to_native_base_or_raise(kt_obj_t obj, const kt_obj_type_t *
 void kt_obj_assert_native_inited(kt_obj_t native_obj);
 // What a native method of type found for obj is called with as its self.
 kt_obj_t kt_obj_method_self(kt_obj_t obj, const kt_obj_type_t *type);
+// The object a native type's storage is read from: obj itself, or for an instance of a class
+// derived from a native type its native object (NotImplementedError when not made yet).
+kt_obj_t kt_obj_native_of(kt_obj_t obj);
 
 // ---- Subclass tests ---------------------------------------------------------------------------
 

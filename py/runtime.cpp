@@ -8,6 +8,7 @@
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objlist.h"
+#include "py/objmodule.h"
 #include "py/objstr.h"
 #include "py/qstr.h"
 #include "supervisor/shared/background_callback.h"
@@ -175,14 +176,34 @@ kt_obj_t kt_import_from(kt_obj_t module, qstr name) {
     kt_raise_msg_varg(&kt_type_ImportError, KT_ERROR_TEXT("cannot import name %q"), name);
 }
 
+namespace {
+
+// The names import * takes: a module's globals, or the namespace dict of any other object
+// that has one (sys.modules and __import__ may hand over anything).
+kt_map_t *import_all_names(kt_obj_t source) {
+    if (kt_obj_is_exact_type(source, &kt_type_module)) {
+        return &((kt_obj_module_t *)KT_OBJ_TO_PTR(source))->globals->map;
+    }
+    kt_obj_t dest[2];
+    kt_load_method_maybe(source, KT_QSTR___dict__, dest);
+    if (dest[0] == KT_OBJ_NULL || dest[1] != KT_OBJ_NULL || !kt_obj_is_dict_or_ordereddict(dest[0])) {
+        kt_raise_msg(&kt_type_ImportError, KT_ERROR_TEXT("from-import-* object has no __dict__ and no __all__"));
+    }
+    return &((kt_obj_dict_t *)KT_OBJ_TO_PTR(dest[0]))->map;
+}
+
+} // namespace
+
 void kt_import_all(kt_obj_t module) {
-    kt_obj_dict_t *globals = ((kt_obj_module_t *)KT_OBJ_TO_PTR(module))->globals;
-    kt_map_t *map = &globals->map;
+    kt_map_t *map = import_all_names(module);
     for (size_t i = 0; i < map->alloc; ++i) {
         if (!kt_map_slot_is_filled(map, i)) {
             continue;
         }
         kt_obj_t key = map->table[i].key;
+        if (!kt_obj_is_str(key)) {
+            kt_raise_TypeError_varg(KT_ERROR_TEXT("key in __dict__ must be str, not %s"), kt_obj_get_type_str(key));
+        }
         size_t len;
         const char *text = kt_obj_str_get_data(key, &len);
         if (len > 0 && text[0] == '_') {

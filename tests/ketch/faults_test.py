@@ -80,6 +80,13 @@ class Faults(unittest.TestCase):
             ("1" * 129 + "e+", 1, "SyntaxError: could not convert string to number: '" + "1" * 129 + "e+'"),
         ])
 
+    def test_type_confusions_raise(self):
+        self.check([
+            ("class A:\n    def f(self):\n        __class__ = 7\n        return super().f()\nA().f()", 1,
+             "TypeError: super() argument 1 must be a type, not int"),
+            ("class I(int):\n    def __init__(self, v): pass\nx = I(5)\nx.foo = 1\nprint(x.bit_length())", 0, "3"),
+        ])
+
     def test_hangs_end(self):
         self.check([
             ("from collections import deque\nd = deque((), 3)\nd.append(1)\nfor x in d: d.append(x)", 1,
