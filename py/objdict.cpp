@@ -188,7 +188,8 @@ bool dict_equal(kt_obj_dict_t *a, kt_obj_dict_t *b) {
             return false;
         }
     }
-    return a->map.used == b->map.used;
+    // The sizes matched at the start; what a comparison did to them since does not count.
+    return !in_order || a->map.used == b->map.used;
 }
 
 kt_obj_t dict_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {

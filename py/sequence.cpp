@@ -81,6 +81,28 @@ void kt_seq_reverse(kt_obj_t *items, size_t len) {
     }
 }
 
+namespace {
+
+bool compare_lengths(kt_binary_op_t op, size_t len_a, size_t len_b) {
+    switch (op) {
+        case KT_BINARY_OP_LESS:
+            return len_a < len_b;
+        case KT_BINARY_OP_LESS_EQUAL:
+            return len_a <= len_b;
+        case KT_BINARY_OP_MORE:
+            return len_a > len_b;
+        case KT_BINARY_OP_MORE_EQUAL:
+            return len_a >= len_b;
+        default:
+            return len_a == len_b;
+    }
+}
+
+} // namespace
+
+// The items' comparisons may run Python code that changes either sequence: the arrays are read
+// again after every one, and the first unequal pair is ordered by a's item (comparisons are
+// not reflected) only when both still have it, else by the lengths.
 bool kt_seq_cmp_objs(kt_binary_op_t op, kt_obj_t a, kt_obj_t b) {
     size_t len_a, len_b;
     kt_obj_t *items_a, *items_b;
@@ -89,29 +111,20 @@ bool kt_seq_cmp_objs(kt_binary_op_t op, kt_obj_t a, kt_obj_t b) {
     if (op == KT_BINARY_OP_EQUAL && len_a != len_b) {
         return false;
     }
-    if (op == KT_BINARY_OP_LESS || op == KT_BINARY_OP_LESS_EQUAL) {
-        kt_obj_t t = a;
-        a = b;
-        b = t;
-        op = op == KT_BINARY_OP_LESS ? KT_BINARY_OP_MORE : KT_BINARY_OP_MORE_EQUAL;
-    }
-    for (size_t i = 0;; ++i) {
+    size_t i = 0;
+    for (;; ++i) {
         kt_obj_get_array(a, &len_a, &items_a);
         kt_obj_get_array(b, &len_b, &items_b);
-        if (i >= len_a || i >= len_b) {
+        if (i >= len_a || i >= len_b || !kt_obj_equal(items_a[i], items_b[i])) {
             break;
-        }
-        kt_obj_t x = items_a[i], y = items_b[i];
-        if (!kt_obj_equal(x, y)) {
-            return op != KT_BINARY_OP_EQUAL && kt_binary_op(op, x, y) == kt_const_true;
         }
     }
     kt_obj_get_array(a, &len_a, &items_a);
     kt_obj_get_array(b, &len_b, &items_b);
-    if (len_a != len_b) {
-        return op != KT_BINARY_OP_EQUAL && len_a > len_b;
+    if (i >= len_a || i >= len_b) {
+        return compare_lengths(op, len_a, len_b);
     }
-    return op != KT_BINARY_OP_MORE;
+    return op != KT_BINARY_OP_EQUAL && kt_obj_is_true(kt_binary_op(op, items_a[i], items_b[i]));
 }
 
 bool kt_seq_cmp_bytes(kt_binary_op_t op, const uint8_t *data1, size_t len1, const uint8_t *data2, size_t len2) {
