@@ -634,6 +634,8 @@ GC_NO_SANITIZE void gc_collect_root(void **ptrs, size_t len) {
 
 void gc_collect_ptr(void *ptr) { gc_collect_root(&ptr, 1); }
 
+size_t gc_collections() { return KT_STATE_MEM(gc_collections); }
+
 void gc_collect_end() {
     while (KT_STATE_MEM(gc_stack_overflow)) {
         KT_STATE_MEM(gc_stack_overflow) = 0;
@@ -653,6 +655,7 @@ void gc_collect_end() {
     for (area_t *a = first_area(); a != nullptr; a = a->next) {
         a->gc_last_free_atb_index = 0;
     }
+    ++KT_STATE_MEM(gc_collections);
     KT_STATE_THREAD(gc_lock_depth) &= (uint16_t)~1u;
 }
 

@@ -49,6 +49,7 @@ void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move);
 size_t gc_nbytes(const void *ptr); // bytes of the allocation starting at ptr, 0 if none
 
 void gc_collect();
+size_t gc_collections(); // how many collections have run
 void gc_collect_start();
 void gc_collect_root(void **ptrs, size_t len);
 void gc_collect_ptr(void *ptr);

@@ -44,6 +44,7 @@ void *m_realloc_maybe(void *ptr, size_t new_n_bytes, bool allow_move) {
 void m_free(void *ptr) { gc_free(ptr); }
 
 void m_malloc_fail(size_t n_bytes) {
+    kt_exception_reserve_release(); // room for the exception, its message and its traceback
     if (gc_is_locked()) {
         kt_raise_msg(&kt_type_MemoryError, KT_ERROR_TEXT("memory allocation failed, heap is locked"));
     }

@@ -39,9 +39,29 @@ bool type_derives_from(const kt_obj_type_t *t, const kt_obj_type_t *base) {
 
 kt_obj_t none_if_null(kt_obj_t o) { return o == KT_OBJ_NULL ? kt_const_none : o; }
 
+// Memory for an exception, its message or its traceback: when the heap is full the reserve is
+// given back first, so that the report of running out is whole.
+void *alloc_for_exception(size_t n_bytes, bool scan) {
+    for (;;) {
+        void *p = scan ? m_malloc_maybe(n_bytes) : m_malloc_maybe_without_collect(n_bytes);
+        if (p != nullptr || !kt_exception_reserve_release()) {
+            return p;
+        }
+    }
+}
+
+void *realloc_for_exception(void *ptr, size_t n_bytes) {
+    for (;;) {
+        void *p = m_realloc_maybe(ptr, n_bytes, true);
+        if (p != nullptr || !kt_exception_reserve_release()) {
+            return p;
+        }
+    }
+}
+
 // The exception record, or the emergency one with its history cleared.
 kt_obj_exception_t *alloc_exception(const kt_obj_type_t *type) {
-    kt_obj_exception_t *e = (kt_obj_exception_t *)m_malloc_maybe(sizeof(kt_obj_exception_t));
+    kt_obj_exception_t *e = (kt_obj_exception_t *)alloc_for_exception(sizeof(kt_obj_exception_t), true);
     if (e == nullptr) {
         e = &KT_STATE_VM(kt_emergency_exception_obj);
         e->cause = KT_OBJ_NULL;
@@ -70,7 +90,7 @@ void message_print_strn(void *data, const char *str, size_t n) {
     }
     if (s->len + n + 1 > s->alloc) {
         size_t grown = s->alloc + n + 16;
-        char *p = (char *)m_realloc_maybe(s->buf, grown, true);
+        char *p = (char *)realloc_for_exception(s->buf, grown);
         if (p != nullptr) {
             s->buf = p;
             s->alloc = grown;
@@ -104,13 +124,13 @@ kt_obj_t exception_with_message(const kt_obj_type_t *type, const compressed_stri
     if (fmt == nullptr || gc_is_locked()) {
         return kt_obj_new_exception(type);
     }
-    kt_obj_str_t *str = (kt_obj_str_t *)m_malloc_maybe(sizeof(kt_obj_str_t));
+    kt_obj_str_t *str = (kt_obj_str_t *)alloc_for_exception(sizeof(kt_obj_str_t), true);
     if (str == nullptr) {
         return kt_obj_new_exception(type);
     }
     message_sink sink = {nullptr, 0, 0, false};
     sink.alloc = decompress_length(fmt);
-    sink.buf = (char *)m_malloc_maybe_without_collect(sink.alloc);
+    sink.buf = (char *)alloc_for_exception(sink.alloc, false);
     if (sink.buf != nullptr) {
         kt_print_t print = {&sink, message_print_strn};
         kt_vcprintf(&print, fmt, args);
@@ -275,6 +295,9 @@ kt_obj_t kt_obj_exception_make_new(const kt_obj_type_t *type, size_t n_args, siz
     e->args = empty_tuple();
     if (n_args != 0) {
         kt_obj_tuple_t *t = kt_obj_new_tuple_maybe(n_args, args);
+        if (t == nullptr && kt_exception_reserve_release()) {
+            t = kt_obj_new_tuple_maybe(n_args, args);
+        }
         if (t != nullptr) {
             e->args = t;
         }
@@ -499,7 +522,7 @@ bool kt_obj_exception_match(kt_obj_t exc, const kt_obj_type_t *type) {
 void kt_obj_exception_add_traceback(kt_obj_t exc, qstr file, size_t line, qstr block) {
     kt_obj_exception_t *e = kt_obj_exception_get_native(exc);
     if (e->traceback == nullptr || e->traceback == &kt_const_empty_traceback_obj) {
-        kt_obj_traceback_t *tb = (kt_obj_traceback_t *)m_malloc_maybe(sizeof(kt_obj_traceback_t));
+        kt_obj_traceback_t *tb = (kt_obj_traceback_t *)alloc_for_exception(sizeof(kt_obj_traceback_t), true);
         if (tb == nullptr) {
             tb = &KT_STATE_VM(kt_emergency_traceback_obj);
         }
@@ -508,7 +531,7 @@ void kt_obj_exception_add_traceback(kt_obj_t exc, qstr file, size_t line, qstr b
     }
     kt_obj_traceback_t *tb = e->traceback;
     if (tb->data == nullptr) {
-        tb->data = (size_t *)m_malloc_maybe(3 * sizeof(size_t));
+        tb->data = (size_t *)alloc_for_exception(3 * sizeof(size_t), false);
         if (tb->data == nullptr) {
             return;
         }
@@ -518,7 +541,7 @@ void kt_obj_exception_add_traceback(kt_obj_t exc, qstr file, size_t line, qstr b
         if (tb->alloc > 0xffff - 3) {
             return; // the record is full
         }
-        size_t *grown = (size_t *)m_realloc_maybe(tb->data, (tb->alloc + 3) * sizeof(size_t), true);
+        size_t *grown = (size_t *)realloc_for_exception(tb->data, (tb->alloc + 3) * sizeof(size_t));
         if (grown == nullptr) {
             return;
         }
@@ -564,6 +587,48 @@ void kt_exceptions_init() {
     // The emergency objects must not carry history from an earlier interpreter instance.
     kt_obj_exception_initialize0(&KT_STATE_VM(kt_emergency_exception_obj), &kt_type_MemoryError);
     KT_STATE_VM(kt_emergency_traceback_obj) = kt_const_empty_traceback_obj;
+    KT_STATE_VM(kt_exception_reserve)[0] = KT_STATE_VM(kt_exception_reserve)[1] = nullptr;
+    KT_STATE_VM(kt_exception_reserve_failed_at) = SIZE_MAX;
+}
+
+// The reserve is two blocks, given back one at a time: an exception raised while the report of
+// the first is being handled still has room for its own.
+void kt_exception_reserve_take() {
+    void **reserve = KT_STATE_VM(kt_exception_reserve);
+    if ((reserve[0] != nullptr && reserve[1] != nullptr) || gc_is_locked()) {
+        return;
+    }
+    // A failed attempt collects; the next waits for a collection that something else caused,
+    // so a program handling exceptions on a full heap does not collect once per exception.
+    size_t *failed_at = &KT_STATE_VM(kt_exception_reserve_failed_at);
+    if (gc_collections() == *failed_at) {
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (reserve[i] == nullptr) {
+            reserve[i] = m_malloc_maybe_without_collect(KT_EXCEPTION_RESERVE_BYTES / 2);
+            if (reserve[i] == nullptr) {
+                *failed_at = gc_collections();
+                return;
+            }
+        }
+    }
+    *failed_at = SIZE_MAX;
+}
+
+bool kt_exception_reserve_release() {
+    void **reserve = KT_STATE_VM(kt_exception_reserve);
+    if (gc_is_locked()) {
+        return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (reserve[i] != nullptr) {
+            m_free(reserve[i]);
+            reserve[i] = nullptr;
+            return true;
+        }
+    }
+    return false;
 }
 
 const char *kt_common_errno_to_str(kt_obj_t errno_obj, char *buf, size_t len) {

@@ -121,3 +121,10 @@ qstr kt_errno_to_str(kt_obj_t errno_obj);
 
 // Exceptions preallocated in the state record: set up at start-up, history cleared.
 void kt_exceptions_init();
+
+// A block of the heap kept aside for the report of running out of memory: given back when an
+// allocation fails (or an exception cannot be built), taken again when an except clause ends
+// and at the runtime's start (kt_exceptions_init drops it).
+#define KT_EXCEPTION_RESERVE_BYTES (1024)
+void kt_exception_reserve_take();
+bool kt_exception_reserve_release(); // false when no reserve is held

@@ -33,6 +33,7 @@ void kt_init() {
     kt_obj_t path_items[1] = {kt_obj_new_qstr(KT_QSTR_)};
     KT_STATE_VM(sys_mutable)[0] = kt_obj_new_list(1, path_items);
     kt_obj_list_init(&KT_STATE_VM(kt_sys_argv_obj), 0);
+    kt_exception_reserve_take();
 }
 
 void kt_deinit() {}

@@ -50,6 +50,7 @@ struct kt_state_vm_t {
     const char *readline_hist[8];
     kt_obj_list_t kt_sys_argv_obj;
     kt_obj_t sys_mutable[1];
+    void *kt_exception_reserve[2];
     void *vfs_cur;
     void *vfs_mount_table;
     char *qstr_last_chunk;
@@ -58,6 +59,7 @@ struct kt_state_vm_t {
     // ... to here.
     size_t kt_optimise_value;
     bool verify_compiled; // a host program's request to verify what the compiler writes
+    size_t kt_exception_reserve_failed_at; // the collection count when taking it last failed
     uint8_t map_lookup_cache[128];
 };
 
@@ -74,6 +76,7 @@ struct kt_state_mem_t {
     // a run of large allocations between collections does not rescan the filled heap each time.
     kt_state_mem_area_t *gc_run_hint_area;
     size_t gc_run_hint_atb_index;
+    size_t gc_collections; // collections so far: lets a caller tell whether one has run since
 };
 
 struct kt_state_ctx_t {

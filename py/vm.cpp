@@ -450,6 +450,9 @@ run_code_state:
     op_POP_EXCEPT_JUMP: {
         kt_int_t offset = DECODE_UJUMP();
         exc_sp = exc_sp - 1;
+        // A handler has finished: the memory kept for the next report of running out is taken
+        // again if that report used it.
+        kt_exception_reserve_take();
         ip += offset;
         CHECK_POINT();
         DISPATCH();

@@ -308,6 +308,34 @@ TEST_F(Except, RaisingWorksWithTheHeapExhaustedOrLocked) {
     EXPECT_EQ(KT_STATE_VM(kt_emergency_traceback_obj).len, 0u);
 }
 
+// With the reserve held, running out still gives a whole report: the exception with its
+// message and its traceback entry; the reserve is taken again once there is room.
+TEST_F(Except, TheReserveMakesTheReportOfRunningOutWhole) {
+    kt_exception_reserve_take();
+    KT_STATE_MEM(gc_auto_collect_enabled) = 0;
+    std::vector<void *> hold;
+    while (void *p = gc_alloc(16, 0)) {
+        hold.push_back(p);
+    }
+    while (port_malloc(16, false) != nullptr) {
+        // the heap cannot grow either (the next test rebuilds the port heap)
+    }
+    kt_obj_t e = kt_test_catch([] { m_malloc(100000); });
+    EXPECT_NE(e, KT_OBJ_FROM_PTR(&KT_STATE_VM(kt_emergency_exception_obj)));
+    EXPECT_EQ(kt_obj_get_type(e), &kt_type_MemoryError);
+    kt_obj_exception_add_traceback(e, KT_QSTR__lt_module_gt_, 7, 0);
+    kt_test_take_console_output();
+    kt_obj_print_exception(&kt_plat_print, e);
+    EXPECT_EQ(kt_test_take_console_output(), "Traceback (most recent call last):\r\n  File \"<module>\", line 7\r\n"
+                                             "MemoryError: memory allocation failed, allocating 100000 bytes\r\n");
+    for (void *p : hold) {
+        gc_free(p);
+    }
+    kt_exception_reserve_take();
+    EXPECT_NE(KT_STATE_VM(kt_exception_reserve)[0], nullptr);
+    EXPECT_NE(KT_STATE_VM(kt_exception_reserve)[1], nullptr);
+}
+
 // A message cut short for lack of memory ends on a character boundary.
 TEST_F(Except, TruncatedMessagesNeverSplitACharacter) {
     KT_STATE_MEM(gc_auto_collect_enabled) = 0;

@@ -87,6 +87,19 @@ class Faults(unittest.TestCase):
             ("class I(int):\n    def __init__(self, v): pass\nx = I(5)\nx.foo = 1\nprint(x.bit_length())", 0, "3"),
         ])
 
+    def test_running_out_of_heap_reports_in_full(self):
+        # Records appended until the heap is full, from 20 calls deep.
+        code = "hog = []\ndef f(n):\n    if n == 0:\n        while True: hog.append(str(len(hog)))\n    f(n - 1)\nf(20)"
+        for limit in ("16K", "24K", "64K"):
+            with self.subTest(limit=limit):
+                proc = subprocess.run([KETCH, "--heap", "16K", "--heap-limit", limit, "-c", code],
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+                lines = proc.stdout.decode().rstrip("\n").split("\n")
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(lines[0], "Traceback (most recent call last):")
+                self.assertEqual(sum(line.startswith("  File") for line in lines), 22, lines)
+                self.assertTrue(lines[-1].startswith("MemoryError: memory allocation failed, allocating"), lines)
+
     def test_hangs_end(self):
         self.check([
             ("from collections import deque\nd = deque((), 3)\nd.append(1)\nfor x in d: d.append(x)", 1,
