@@ -109,9 +109,8 @@ size_t calc_size(kt_obj_t fmt_in, size_t *n_values) {
     size_t size = 0, values = 0;
     while (format_next(&f, &item)) {
         size = align(&f, &item, size);
-        size_t bytes;
-        if (__builtin_mul_overflow(item.count, is_bytes_code(item.code) ? 1 : item.size, &bytes) ||
-            size + bytes < size || size + bytes > 0x7fffffff) {
+        size_t bytes = is_bytes_code(item.code) ? item.count : m_size_mul(item.count, item.size);
+        if (m_size_add(size, bytes) > 0x7fffffff) {
             kt_raise_msg(&kt_type_struct_error, KT_ERROR_TEXT("total struct size too long"));
         }
         size += bytes;

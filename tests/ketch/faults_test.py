@@ -67,6 +67,10 @@ class Faults(unittest.TestCase):
             ("bytearray(b'ab') * 2**30", 1, "MemoryError:"),
             ("'%.2147483647d' % -3", 1, "MemoryError:"),
             ("'{:2147483647}'.format('a')", 1, "MemoryError:"),
+            # A repeat count times the item size wrapped to 0: calcsize said 0 and unpack
+            # accepted an empty buffer for 2**30 items.
+            ("import struct\nprint(struct.calcsize('1073741824i'))", 1, "error: total struct size too long"),
+            ("import struct\nstruct.unpack('1073741824i', b'')", 1, "error: total struct size too long"),
         ], options=["--heap-limit", "16M"])
 
     def test_huge_precisions_and_unterminated_texts(self):
