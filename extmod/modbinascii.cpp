@@ -51,7 +51,7 @@ kt_obj_t binascii_hexlify(size_t n_args, const kt_obj_t *args) {
     }
     size_t group = per_sep < 0 ? (size_t)-per_sep : (size_t)per_sep;
     vstr_t out;
-    vstr_init(&out, in.len * 3 + 1);
+    vstr_init(&out, m_size_add(m_size_mul(in.len, 3), 1));
     for (size_t i = 0; i < in.len; ++i) {
         // Positive groups count from the right, negative ones from the left.
         size_t from_group_start = per_sep > 0 ? in.len - i : i;
@@ -163,7 +163,7 @@ kt_obj_t binascii_b2a_base64(size_t n_args, const kt_obj_t *pos_args, kt_map_t *
     kt_get_buffer_raise(vals[0].u_obj, &in, KT_BUFFER_READ);
     const uint8_t *p = (const uint8_t *)in.buf;
     vstr_t out;
-    vstr_init(&out, (in.len + 2) / 3 * 4 + 2);
+    vstr_init(&out, m_size_add(m_size_mul(in.len / 3 + 1, 4), 2));
     size_t i = 0;
     for (; i + 3 <= in.len; i += 3) {
         uint32_t v = (uint32_t)p[i] << 16 | p[i + 1] << 8 | p[i + 2];

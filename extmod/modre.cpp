@@ -191,7 +191,7 @@ kt_obj_t new_match(pattern_t *re, kt_obj_t string, size_t pos, size_t endpos, co
 }
 
 // Working slots for one pattern, on the heap when the pattern has many groups.
-int32_t *new_slots(const pattern_t *re) { return (int32_t *)m_malloc_without_collect(slot_count(re) * sizeof(int32_t)); }
+int32_t *new_slots(const pattern_t *re) { return (int32_t *)m_malloc_without_collect(m_size_mul(slot_count(re), sizeof(int32_t))); }
 
 pattern_t *pattern_self(kt_obj_t o) {
     return (pattern_t *)KT_OBJ_TO_PTR(kt_arg_validate_type(o, &kt_type_re_Pattern, KT_QSTR_self));

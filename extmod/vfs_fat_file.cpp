@@ -141,7 +141,7 @@ void add_link_map(FIL *fp) {
         return;
     }
     DWORD need = probe[0];
-    DWORD *map = (DWORD *)m_malloc_maybe(need * sizeof(DWORD));
+    DWORD *map = (DWORD *)m_malloc_maybe(m_size_mul(need, sizeof(DWORD)));
     if (map == nullptr) {
         return;
     }

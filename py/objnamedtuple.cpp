@@ -120,8 +120,8 @@ kt_obj_t namedtuple(kt_obj_t name, kt_obj_t fields) {
 KT_DEFINE_CONST_FUN_OBJ_2(kt_collections_namedtuple_obj, namedtuple);
 
 kt_obj_namedtuple_type_t *kt_obj_new_namedtuple_base(size_t n_fields, const kt_obj_t *fields) {
-    kt_obj_namedtuple_type_t *t = (kt_obj_namedtuple_type_t *)m_malloc(sizeof(kt_obj_namedtuple_type_t) +
-                                                                       n_fields * sizeof(qstr));
+    kt_obj_namedtuple_type_t *t = (kt_obj_namedtuple_type_t *)m_malloc(
+        m_size_add(sizeof(kt_obj_namedtuple_type_t), m_size_mul(n_fields, sizeof(qstr))));
     t->n_fields = n_fields;
     for (size_t i = 0; i < n_fields; ++i) {
         t->fields[i] = field_name(fields[i]);

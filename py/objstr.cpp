@@ -96,7 +96,7 @@ kt_obj_t concatenate(kt_obj_t lhs, const uint8_t *a, size_t alen, kt_obj_t rhs, 
         return rhs;
     }
     vstr_t out;
-    vstr_init_len(&out, alen + blen);
+    vstr_init_len(&out, m_size_add(alen, blen));
     std::memcpy(out.buf, a, alen);
     std::memcpy(out.buf + alen, b, blen);
     return kt_str_new_like_from_vstr(lhs, &out);

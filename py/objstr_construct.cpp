@@ -146,10 +146,10 @@ kt_obj_t kt_bytes_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw
     if (n_args > 1) {
         kt_raise_TypeError(KT_ERROR_TEXT("wrong number of arguments"));
     }
-    if (kt_obj_is_small_int(source)) {
-        kt_int_t n = kt_obj_small_int_value(source);
+    if (kt_obj_is_small_int(source) || kt_obj_is_exact_type(source, &kt_type_int)) {
+        kt_int_t n = kt_obj_get_int(source); // beyond a machine int: OverflowError
         if (n < 0) {
-            kt_raise_msg(&kt_type_ValueError, nullptr);
+            kt_raise_ValueError(KT_ERROR_TEXT("negative count"));
         }
         return kt_obj_new_bytes_of_zeros((size_t)n);
     }

@@ -547,7 +547,7 @@ kt_obj_t bytes_hex(size_t n_args, const kt_obj_t *args) {
         return kt_obj_new_qstr(KT_QSTR_);
     }
     vstr_t out;
-    vstr_init_len(&out, v.len * 2 + (sep ? v.len - 1 : 0));
+    vstr_init_len(&out, m_size_add(m_size_mul(v.len, 2), sep ? v.len - 1 : 0));
     char *w = out.buf;
     static const char digits[] = "0123456789abcdef";
     for (size_t i = 0; i < v.len; ++i) {

@@ -214,7 +214,7 @@ kt_obj_t kt_obj_tuple_subscr(kt_obj_t self_in, kt_obj_t index, kt_obj_t value) {
 }
 
 kt_obj_tuple_t *kt_obj_new_tuple_maybe(size_t n, const kt_obj_t *items) {
-    kt_obj_tuple_t *t = (kt_obj_tuple_t *)m_malloc_maybe(sizeof(kt_obj_tuple_t) + n * sizeof(kt_obj_t));
+    kt_obj_tuple_t *t = (kt_obj_tuple_t *)m_malloc_maybe(m_size_add(sizeof(kt_obj_tuple_t), m_size_mul(n, sizeof(kt_obj_t))));
     if (t != nullptr) {
         t->base.type = &kt_type_tuple;
         t->len = n;

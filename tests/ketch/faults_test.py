@@ -65,6 +65,7 @@ class Faults(unittest.TestCase):
             ("import sys\nfrom collections import deque\nd = deque((), sys.maxsize)\nd.append(1)", 1, "MemoryError:"),
             ("from collections import deque\nd = deque((), 2**30 + 3)\nd.append(1)", 1, "MemoryError:"),
             ("bytearray(b'ab') * 2**30", 1, "MemoryError:"),
+            ("bytes(2**31 - 1)", 1, "MemoryError:"),
             ("'%.2147483647d' % -3", 1, "MemoryError:"),
             ("'{:2147483647}'.format('a')", 1, "MemoryError:"),
             # A repeat count times the item size wrapped to 0: calcsize said 0 and unpack
