@@ -22,6 +22,9 @@
 // ---- Shared with the operator slots ----------------------------------------------------------
 
 const mpz_t *kt_int_view(kt_obj_t o, kt_int_view_t *view) {
+    if (o == kt_const_false || o == kt_const_true) {
+        o = kt_obj_new_small_int(o == kt_const_true);
+    }
     if (kt_obj_is_small_int(o)) {
         mpz_init_fixed_from_int(&view->z, view->dig, MPZ_NUM_DIG_FOR_INT, kt_obj_small_int_value(o));
         return &view->z;

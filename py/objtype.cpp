@@ -178,7 +178,8 @@ void check_bases(kt_obj_t bases_tuple, uint16_t *inherited_flags) {
             kt_raise_TypeError(nullptr);
         }
         const kt_obj_type_t *base = type_ptr(items[i]);
-        if (!KT_OBJ_TYPE_HAS_SLOT(base, make_new)) {
+        // bool's two values are the only ones it may have, as in CPython.
+        if (!KT_OBJ_TYPE_HAS_SLOT(base, make_new) || base == &kt_type_bool) {
             kt_raise_TypeError_varg(KT_ERROR_TEXT("type '%q' is not an acceptable base type"), (qstr)base->name);
         }
         if (kt_obj_is_instance_type(base)) {

@@ -7,6 +7,7 @@ the guard whatever the build's frame sizes.
     faults_test.py --ketch build/ketch
 """
 import argparse
+import os
 import subprocess
 import sys
 import unittest
@@ -104,6 +105,12 @@ class Faults(unittest.TestCase):
                 self.assertEqual(lines[0], "Traceback (most recent call last):")
                 self.assertEqual(sum(line.startswith("  File") for line in lines), 22, lines)
                 self.assertTrue(lines[-1].startswith("MemoryError: memory allocation failed, allocating"), lines)
+
+    def test_every_built_in_type_survives_a_subclass_without_its_native_part(self):
+        fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "subclass_sweep.py")
+        proc = subprocess.run([KETCH, fixture], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        out = proc.stdout.decode("utf-8", "replace")
+        self.assertEqual((proc.returncode, out.rstrip("\n").split("\n")[-1]), (0, "swept"), out[-2000:])
 
     def test_hangs_end(self):
         self.check([

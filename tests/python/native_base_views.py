@@ -35,6 +35,12 @@ class Derived(Base):
         return super().f() + 1
 
 print(Derived().f())
+try:
+    class Flag(bool):
+        pass
+    print('bool subclassed')
+except TypeError:
+    print('bool refused')
 for first, second in ((7, 1), (int, 'x'), (Derived, Base())):
     try:
         super(first, second)
