@@ -58,12 +58,8 @@ kt_obj_t pad(size_t n_args, const kt_obj_t *args, size_t (*before_share)(size_t 
         return kt_str_unchanged(self);
     }
     size_t before = before_share(count);
-    size_t bytes;
-    if (__builtin_mul_overflow(count, fill_len, &bytes) || __builtin_add_overflow(bytes, len, &bytes)) {
-        m_malloc_fail(SIZE_MAX);
-    }
     vstr_t out;
-    vstr_init_len(&out, bytes);
+    vstr_init_len(&out, m_size_add(m_size_mul(count, fill_len), len));
     write_fill(out.buf, fill, fill_len, before);
     std::memcpy(out.buf + before * fill_len, data, len);
     write_fill(out.buf + before * fill_len + len, fill, fill_len, count - before);
@@ -89,7 +85,7 @@ kt_obj_t str_zfill(kt_obj_t self, kt_obj_t width_in) {
     }
     size_t sign = len != 0 && (data[0] == '+' || data[0] == '-') ? 1 : 0;
     vstr_t out;
-    vstr_init_len(&out, len + zeros);
+    vstr_init_len(&out, m_size_add(len, zeros));
     std::memcpy(out.buf, data, sign);
     std::memset(out.buf + sign, '0', zeros);
     std::memcpy(out.buf + sign + zeros, data + sign, len - sign);
