@@ -80,7 +80,7 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build-fuzz"), help="build directory (build-fuzz)")
     ap.add_argument("--time", type=int, default=600, help="seconds per target (600)")
     ap.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2), help="targets at once")
-    ap.add_argument("--timeout", type=int, default=10, help="seconds an input may run (10)")
+    ap.add_argument("--timeout", type=int, default=30, help="seconds an input may run (30; the sanitizers and a loaded machine slow inputs tenfold)")
     ap.add_argument("targets", nargs="*")
     args = ap.parse_args()
     tests = fuzz_tests(args.build)
