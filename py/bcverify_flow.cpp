@@ -66,6 +66,13 @@ struct exc_t {
     uint16_t is_finally;
 };
 
+// An open-addressed table of entry numbers: a slot is 0 when empty, else 1 + the entry's number.
+struct index_t {
+    uint32_t *slots;
+    size_t alloc; // a power of two, or 0 before the first entry
+    size_t used;
+};
+
 struct flow_t {
     kt_bcv_t *v;
     const kt_bcv_block_t *b;
@@ -89,6 +96,9 @@ struct flow_t {
     // Unwinding jumps in progress: destination and remaining count (with the iterator flag).
     uint32_t *unwinds;
     size_t n_unwinds, unwinds_alloc;
+    // Hashed indexes of the sets and of the unwinding jumps, so that a block with thousands of
+    // them costs time in proportion to its size.
+    index_t set_index, unwind_index;
 
     // The state being simulated.
     uint16_t *kinds;
@@ -129,24 +139,79 @@ void *grow(void *buf, size_t *alloc, size_t need, size_t elem) {
     return grown;
 }
 
-// ---- Finally action sets -----------------------------------------------------------------------
+// ---- Hashed indexes ------------------------------------------------------------------------------
 
-uint16_t intern_set(flow_t *f, const uint32_t *items, size_t n) {
-    for (size_t i = 0; i < f->n_sets; ++i) {
-        size_t len = f->set_start[i + 1] - f->set_start[i];
-        if (len == n && std::memcmp(f->set_items + f->set_start[i], items, n * sizeof(uint32_t)) == 0) {
-            return (uint16_t)(K_FIN | i);
+uint32_t hash_words(const uint32_t *words, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) {
+        h = (h ^ words[i]) * 16777619u;
+    }
+    return h;
+}
+
+// The slot of the entry with hash h for which same(entry) holds, or the empty slot where it
+// would go.
+template <typename Same>
+uint32_t *index_slot(const index_t *index, uint32_t h, Same same) {
+    size_t mask = index->alloc - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        if (index->slots[i] == 0 || same(index->slots[i] - 1)) {
+            return &index->slots[i];
         }
     }
-    if (f->n_sets >= 0x1000) {
+}
+
+// Makes room for one more entry, rehashing the entries with hash_of(entry) when the table grows.
+template <typename HashOf>
+void index_reserve(index_t *index, HashOf hash_of) {
+    if (2 * (index->used + 1) <= index->alloc) {
+        return;
+    }
+    size_t alloc = index->alloc ? 2 * index->alloc : 64;
+    uint32_t *old = index->slots;
+    size_t old_alloc = index->alloc;
+    index->slots = (uint32_t *)m_malloc0(alloc * sizeof(uint32_t));
+    index->alloc = alloc;
+    for (size_t i = 0; i < old_alloc; ++i) {
+        if (old[i] != 0) {
+            *index_slot(index, hash_of(old[i] - 1), [](uint32_t) { return false; }) = old[i];
+        }
+    }
+    m_free(old);
+}
+
+// ---- Finally action sets -----------------------------------------------------------------------
+
+// Set numbers share the kind word with K_FIN.
+#define SETS_MAX (0x7fff)
+
+bool set_is(const flow_t *f, uint32_t set, const uint32_t *items, size_t n) {
+    size_t len = f->set_start[set + 1] - f->set_start[set];
+    return len == n && std::memcmp(f->set_items + f->set_start[set], items, n * sizeof(uint32_t)) == 0;
+}
+
+uint32_t set_hash(const flow_t *f, uint32_t set) {
+    return hash_words(f->set_items + f->set_start[set], f->set_start[set + 1] - f->set_start[set]);
+}
+
+uint16_t intern_set(flow_t *f, const uint32_t *items, size_t n) {
+    spend(f, 1 + n);
+    index_reserve(&f->set_index, [f](uint32_t set) { return set_hash(f, set); });
+    uint32_t *slot = index_slot(&f->set_index, hash_words(items, n),
+                                [f, items, n](uint32_t set) { return set_is(f, set, items, n); });
+    if (*slot != 0) {
+        return (uint16_t)(K_FIN | (*slot - 1));
+    }
+    if (f->n_sets >= SETS_MAX) {
         fail(f, "too complex to verify");
     }
-    spend(f, f->n_sets + n);
     f->set_start = (uint32_t *)grow(f->set_start, &f->sets_alloc, f->n_sets + 2, sizeof(uint32_t));
     f->set_items = (uint32_t *)grow(f->set_items, &f->set_items_alloc, f->n_set_items + n, sizeof(uint32_t));
     std::memcpy(f->set_items + f->n_set_items, items, n * sizeof(uint32_t));
     f->n_set_items += n;
     f->set_start[f->n_sets + 1] = (uint32_t)f->n_set_items;
+    *slot = (uint32_t)(f->n_sets + 1);
+    f->set_index.used += 1;
     return (uint16_t)(K_FIN | f->n_sets++);
 }
 
@@ -196,17 +261,20 @@ uint16_t set_union(flow_t *f, uint16_t a, uint16_t b) {
 uint16_t set_of(flow_t *f, uint32_t action) { return intern_set(f, &action, 1); }
 
 uint32_t unwind_action(flow_t *f, size_t dest, uint32_t count) {
-    for (size_t i = 0; i < f->n_unwinds; ++i) {
-        if (f->unwinds[2 * i] == dest && f->unwinds[2 * i + 1] == count) {
-            return ACT_UNWIND + (uint32_t)i;
-        }
-    }
-    if (f->n_unwinds >= 0x1000) {
-        fail(f, "too complex to verify");
+    spend(f, 1);
+    const uint32_t pair[2] = {(uint32_t)dest, count};
+    index_reserve(&f->unwind_index, [f](uint32_t u) { return hash_words(f->unwinds + 2 * u, 2); });
+    uint32_t *slot = index_slot(&f->unwind_index, hash_words(pair, 2), [f, &pair](uint32_t u) {
+        return f->unwinds[2 * u] == pair[0] && f->unwinds[2 * u + 1] == pair[1];
+    });
+    if (*slot != 0) {
+        return ACT_UNWIND + (*slot - 1);
     }
     f->unwinds = (uint32_t *)grow(f->unwinds, &f->unwinds_alloc, 2 * f->n_unwinds + 2, sizeof(uint32_t));
-    f->unwinds[2 * f->n_unwinds] = (uint32_t)dest;
-    f->unwinds[2 * f->n_unwinds + 1] = count;
+    f->unwinds[2 * f->n_unwinds] = pair[0];
+    f->unwinds[2 * f->n_unwinds + 1] = pair[1];
+    *slot = (uint32_t)(f->n_unwinds + 1);
+    f->unwind_index.used += 1;
     return ACT_UNWIND + (uint32_t)f->n_unwinds++;
 }
 

@@ -322,6 +322,49 @@ TEST_F(Compiler, EncodingLimitsAreSyntaxErrors) {
     EXPECT_EQ(compile_error(nested_break(128)), "SyntaxError: too many statically nested blocks line 129");
 }
 
+TEST_F(Compiler, TheVerifierAcceptsWhatTheCompilerWrites) {
+    // Shapes where the two disagreed: jumps out of finally bodies entered by another jump (the
+    // frame must hold the body's two-word marker and the new destination), returns out of loops
+    // inside finally bodies, many unwinding jumps in one function, and nesting at the limit.
+    auto nest_of_jumps = [](int depth, const char *block) {
+        std::string src = "def f(x):\n for q in x:\n";
+        std::string indent = "  ";
+        for (int i = 0; i < depth; ++i) {
+            src += indent + "if x: break\n" + indent + "if x: continue\n" + indent + "if x: return 1\n";
+            src += indent + block + "\n";
+            indent += " ";
+        }
+        src += indent + "if x: return 2\n" + indent + "continue\n";
+        for (int i = depth; i-- > 0 && std::string(block) == "try:";) {
+            indent.pop_back();
+            src += indent + "finally:\n" + indent + " if x: break\n" + indent + " continue\n";
+        }
+        return src;
+    };
+    std::string many_loops = "def f(x):\n";
+    for (int i = 0; i < 5000; ++i) {
+        many_loops += "    for i in x:\n        try:\n            break\n        finally:\n            pass\n";
+    }
+    struct Case {
+        const char *what;
+        std::string src;
+    } cases[] = {
+        {"continue after break", "def f():\n c = 0\n while c < 2:\n  c += 1\n  try:\n   break\n  finally:\n   continue\n"},
+        {"continue after continue", "def f():\n for i in range(3):\n  try:\n   continue\n  finally:\n   continue\n"},
+        {"break after return", "def f(x):\n for i in x:\n  try:\n   return i\n  finally:\n   break\n"},
+        {"return from a counted loop", "def f(n):\n try:\n  pass\n finally:\n  for i in range(n, 9):\n   return i\n"},
+        {"return from iteration", "def f(x):\n try:\n  return 1\n finally:\n  for i in x:\n   for j in x:\n    return j\n"},
+        {"yield after a jump", "def f(x):\n for i in x:\n  try:\n   break\n  finally:\n   for j in x:\n    yield j\n    return\n"},
+        {"try nest at the limit", nest_of_jumps(127, "try:")},
+        {"with nest at the limit", nest_of_jumps(127, "with x:")},
+        {"5000 loops with unwinding jumps", many_loops},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(verifier_verdict(c.src), "ok");
+    }
+}
+
 TEST_F(Compiler, SixteenBitCountsAreNotExceeded) {
     // A display of 65536 items would need a deeper value stack than the state size records.
     std::string display = "x = [0";

@@ -1,6 +1,7 @@
 // Helpers for the front-end tests.
 #include "tests/front/front_support.h"
 
+#include "py/bcverify.h"
 #include "py/compile.h"
 #include "py/misc.h"
 #include "py/objexcept.h"
@@ -92,6 +93,27 @@ std::string dis_text(const std::string &src, bool is_prompt_line) {
         kt_bytecode_print(&cap.print, rc, &context->constants);
     });
     return exc != KT_OBJ_NULL ? exception_text(exc) : cap.text;
+}
+
+static void record_counts(void *data, size_t n_qstr, size_t n_obj) {
+    ((kt_bc_verify_tables_t *)data)->n_qstr = n_qstr;
+    ((kt_bc_verify_tables_t *)data)->n_obj = n_obj;
+}
+
+std::string verifier_verdict(const std::string &src) {
+    const char *verdict = "ok";
+    kt_obj_t exc = kt_test_catch([&] {
+        kt_parse_tree_t tree = kt_parse(lexer_for(src), KT_PARSE_FILE_INPUT);
+        kt_module_context_t *context = m_new_obj(kt_module_context_t);
+        kt_bc_verify_tables_t tables = {&context->constants, 0, 0};
+        kt_compile_observer_t observer = {&tables, nullptr, record_counts};
+        kt_raw_code_t *rc = kt_compile_to_raw_code(&tree, qstr_from_str("<test>"), false, context, &observer);
+        kt_bc_verify_fault_t fault;
+        if (!kt_bc_verify(rc, &tables, &fault)) {
+            verdict = fault.what;
+        }
+    });
+    return exc != KT_OBJ_NULL ? exception_text(exc) : verdict;
 }
 
 std::string compile_error(const std::string &src) {

@@ -39,5 +39,9 @@ std::string dis_text(const std::string &src, bool is_prompt_line = false);
 // The class name and first traceback line of what compiling src raises, or "" when it compiles.
 std::string compile_error(const std::string &src);
 
+// "ok" when the verifier accepts every code block compiled from src, else the fault it found
+// (or what compiling raised).
+std::string verifier_verdict(const std::string &src);
+
 // The text of an exception: "Class: message line N" (line of the first traceback entry).
 std::string exception_text(kt_obj_t exc);

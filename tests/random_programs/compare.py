@@ -28,27 +28,27 @@ from run_differential import normalise  # noqa: E402
 TIMEOUT_SECONDS = 30
 
 
-def run(command, path):
+def run(command, path, timeout=TIMEOUT_SECONDS):
     try:
         proc = subprocess.run(command + [path], cwd=os.path.dirname(path), stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=TIMEOUT_SECONDS)
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
     except subprocess.TimeoutExpired:
         return "<timed out>\n", -1
     return normalise(proc.stdout.decode("utf-8", "replace")), proc.returncode
 
 
-def outcomes(ketch, text, scratch):
+def outcomes(ketch, text, scratch, timeout=TIMEOUT_SECONDS):
     fd, path = tempfile.mkstemp(suffix=".py", dir=scratch)
     with os.fdopen(fd, "w") as f:
         f.write(text)
     try:
-        return run([sys.executable, "-B", "-E", "-s"], path), run([ketch], path)
+        return run([sys.executable, "-B", "-E", "-s"], path, timeout), run([ketch], path, timeout)
     finally:
         os.remove(path)
 
 
-def differs(ketch, text, scratch):
-    want, got = outcomes(ketch, text, scratch)
+def differs(ketch, text, scratch, timeout):
+    want, got = outcomes(ketch, text, scratch, timeout)
     return want != got
 
 
@@ -77,7 +77,11 @@ def compiles(text):
         return False
 
 
-def reduce(ketch, text, scratch, budget_seconds=120):
+def reduce(ketch, text, scratch, budget_seconds=300):
+    # A trial may wait for a hang: give it a few times what the whole program took.
+    started = time.monotonic()
+    outcomes(ketch, text, scratch)
+    timeout = min(TIMEOUT_SECONDS, 3 * (time.monotonic() - started) + 2)
     lines = text.splitlines()
     deadline = time.monotonic() + budget_seconds
     changed = True
@@ -87,7 +91,7 @@ def reduce(ketch, text, scratch, budget_seconds=120):
         while i >= 0 and time.monotonic() < deadline:
             candidate = lines[:i] + lines[block_end(lines, i):]
             trial = "\n".join(candidate) + "\n"
-            if compiles(trial) and differs(ketch, trial, scratch):
+            if compiles(trial) and differs(ketch, trial, scratch, timeout):
                 lines = candidate
                 changed = True
             i = min(i, len(lines)) - 1

@@ -45,6 +45,33 @@ def at(seq, i):
     return seq[i % len(seq)] if seq else -1
 def show(d):
     return sorted(d.items())
+class ACM:
+    def __init__(self, name):
+        self.name = name
+    async def __aenter__(self):
+        print('aenter', self.name)
+        return self.name
+    async def __aexit__(self, t, v, tb):
+        print('aexit', self.name, t.__name__ if t else None)
+        return False
+class AIter:
+    def __init__(self, n):
+        self.n = n
+    def __aiter__(self):
+        return self
+    async def __anext__(self):
+        if self.n <= 0:
+            raise StopAsyncIteration
+        self.n -= 1
+        return self.n
+async def anumber(x):
+    return x
+def run(coro):
+    try:
+        while True:
+            coro.send(None)
+    except StopIteration as e:
+        return e.value
 G = 0
 '''
 
@@ -63,9 +90,10 @@ class ClassInfo:
 
 
 class FuncInfo:
-    def __init__(self, name, params, ret, generator=False, finalises=False):
+    def __init__(self, name, params, ret, generator=False, finalises=False, pnames=None):
         self.name = name
         self.params = params  # parameter types
+        self.pnames = pnames or []  # their names, for keyword arguments
         self.ret = ret  # return type, or the item type of a generator
         self.generator = generator
         self.finalises = finalises  # has finally or with blocks: must be run to its end
@@ -337,8 +365,19 @@ class Generator:
         if not funcs:
             return None
         f = self.pick(funcs)
-        args = ", ".join(self.expr(scope, t, d + 1) for t in f.params)
-        return "%s(%s)" % (f.name, args)
+        values = [self.expr(scope, t, d + 1) for t in f.params]
+        k = self.r.randint(0, 3)
+        if k == 0 and f.pnames:
+            # The last ones by keyword, in any order.
+            n = self.r.randint(1, len(values))
+            named = ["%s=%s" % (name, v) for name, v in zip(f.pnames[-n:], values[-n:])]
+            self.r.shuffle(named)
+            return "%s(%s)" % (f.name, ", ".join(values[:-n] + named))
+        if k == 1 and values:
+            return "%s(*[%s])" % (f.name, ", ".join(values))
+        if k == 2 and f.pnames:
+            return "%s(**{%s})" % (f.name, ", ".join("%r: %s" % (n, v) for n, v in zip(f.pnames, values)))
+        return "%s(%s)" % (f.name, ", ".join(values))
 
     # ---- Statements ---------------------------------------------------------------------------
 
@@ -353,7 +392,9 @@ class Generator:
         options = [(self.s_print, 6), (self.s_assign, 5), (self.s_aug, 2)]
         if depth < 4:
             options += [(self.s_if, 3), (self.s_for, 3), (self.s_while, 2), (self.s_try, 4), (self.s_with, 2),
-                        (self.s_special, 2), (self.s_flow, 2)]
+                        (self.s_special, 2), (self.s_flow, 2), (self.s_dict, 1)]
+            if scope.function_scope() and depth < 2:
+                options += [(self.s_async, 1)]
             if scope.function_scope() and depth < 3:
                 options += [(self.s_def, 2), (self.s_class_use, 1)]
         if scope.in_loop:
@@ -422,6 +463,11 @@ class Generator:
             self.emit("%s %s= %s" % (n, self.pick(["+", "-", "|", "^", "&"]), self.bounded(scope, INT, self.expr(scope, INT, 2))))
         else:
             self.emit("%s += %s" % (n, self.leaf(Scope(), typ)))
+            # A loop over a copy of the list may run once per item it adds: keep it short.
+            if scope.in_loop and typ == LIST:
+                self.emit("del %s[%d:]" % (n, self.r.randint(4, 8)))
+            elif scope.in_loop:
+                self.emit("%s = %s[:%d]" % (n, n, self.r.randint(8, 24)))
         if scope.parent is self.module and self.chance(0.3):
             self.emit("G += 1")  # the part declared it global
 
@@ -538,6 +584,17 @@ class Generator:
         self.flow_loop(scope)
 
     def flow_loop(self, scope):
+        if self.chance(0.7):
+            # Most raises of the nest are caught here, so the part goes on.
+            self.emit("try:")
+            self.indented(lambda: self.flow_loop_only(scope))
+            name = self.fresh("e")
+            self.emit("except E1 as %s:" % name)
+            self.emit("    print(%r, type(%s).__name__, %s.args)" % (self.fresh("fc"), name, name))
+            return
+        self.flow_loop_only(scope)
+
+    def flow_loop_only(self, scope):
         if self.chance(0.5):
             var = self.fresh("i")
             self.emit("for %s in %s:" % (var, self.pick(["range(3)", "[5, 6, 7]", "'ab'", "range(%d, %d)" % (
@@ -604,6 +661,67 @@ class Generator:
             value = str(self.r.randint(0, 9)) if getattr(scope, "tiny", False) else self.expr(scope, scope.ret, 3)
             jumps += ["return %s" % value] * 2
         self.emit(self.pick(jumps))
+
+    def s_dict(self, scope, depth):
+        """A dict built, changed and read: displays, comprehensions, methods, keyword formatting."""
+        d = self.fresh("d")
+        keys = self.r.sample(["a", "b", "k", "x1", "zz", "q"], self.r.randint(1, 4))
+        if self.chance(0.5):
+            self.emit("%s = {%s}" % (d, ", ".join("%r: %s" % (k, self.expr(scope, INT, 3)) for k in keys)))
+        else:
+            self.emit("%s = dict(%s)" % (d, ", ".join("%s=%s" % (k, self.expr(scope, INT, 3)) for k in keys)))
+        for _ in range(self.r.randint(1, 3)):
+            k = repr(self.pick(keys + ["new", "b"]))
+            op = self.r.randint(0, 5)
+            if op == 0:
+                self.emit("%s[%s] = %s" % (d, k, self.expr(scope, INT, 3)))
+            elif op == 1:
+                self.emit("print(%r, %s.get(%s, -1), %s in %s, len(%s))" % (self.fresh("dg"), d, k, k, d, d))
+            elif op == 2:
+                self.emit("print(%r, %s.pop(%s, None))" % (self.fresh("dp"), d, k))
+            elif op == 3:
+                self.emit("%s.update({%s: %s}, w=%s)" % (d, k, self.expr(scope, INT, 3), self.expr(scope, INT, 3)))
+            elif op == 4:
+                self.emit("print(%r, sorted(%s), sorted(%s.values()), %s)" % (self.fresh("dk"), d, d, d))
+            else:
+                self.emit("print(%r, '%%(%s)s' %% %s if %s in %s else '{0}'.format(%s))" % (
+                    self.fresh("df"), self.pick(keys), d, repr(self.pick(keys)), d, d))
+        self.emit("print(%r, show(%s), {v: k for k, v in %s.items()})" % (self.fresh("ds"), d, d))
+
+    def s_async(self, scope, depth):
+        """A coroutine driven by run(): await, async with and async for around jumps."""
+        name = self.fresh("co")
+        inner = Scope(scope, kind="function", ret=INT)
+        self.emit("async def %s(n):" % name)
+        self.indent += 1
+        inner.vars["n"] = INT
+        total = self.fresh("t")
+        self.emit("%s = await anumber(%s)" % (total, self.expr(scope, INT, 3)))
+        inner.vars[total] = INT
+        shape = self.r.randint(0, 2)
+        var = self.fresh("ai")
+        if shape == 0:
+            self.emit("async with ACM(%r) as %s:" % (self.fresh("am"), var))
+            inner.vars[var] = STR
+            self.indent += 1
+            self.emit("%s += len(%s)" % (total, var))
+        else:
+            self.emit("async for %s in AIter(%d):" % (var, self.r.randint(0, 4)))
+            inner.vars[var] = INT
+            inner.in_loop = True
+            self.indent += 1
+            self.emit("%s += await anumber(%s)" % (total, var))
+        self.block(inner, depth + 2, self.r.randint(1, 2))
+        if shape == 2:
+            self.emit("try:")
+            self.emit("    if %s > 1:" % var)
+            self.emit("        %s" % self.pick(["continue", "break", "return %s" % total, "raise E1(%s)" % var]))
+            self.emit("finally:")
+            self.emit("    %s -= 1" % total)
+        self.indent -= 1
+        self.emit("return %s" % total)
+        self.indent -= 1
+        self.emit("print(%r, run(%s(%s)))" % (self.fresh("ar"), name, self.expr(scope, INT, 2)))
 
     def s_break(self, scope, depth):
         self.emit("break")
@@ -720,7 +838,7 @@ class Generator:
         self.block(inner, depth + 1, self.r.randint(1, 4))
         self.emit("return %s" % self.expr(inner, ret))
         self.indent -= 1
-        return FuncInfo(name, params, ret)
+        return FuncInfo(name, params, ret, pnames=pnames)
 
     def def_generator(self, scope, depth):
         name = self.fresh("gen")
