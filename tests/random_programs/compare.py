@@ -48,8 +48,10 @@ def outcomes(ketch, text, scratch, timeout=TIMEOUT_SECONDS):
 
 
 def differs(ketch, text, scratch, timeout):
+    """Whether a reduced program still shows a difference, while CPython still runs it to its
+    end (an uncaught error would differ only in the wording of its report)."""
     want, got = outcomes(ketch, text, scratch, timeout)
-    return want != got
+    return want[1] == 0 and want != got
 
 
 def report(seed, text, want, got):

@@ -392,12 +392,16 @@ class Generator:
         options = [(self.s_print, 6), (self.s_assign, 5), (self.s_aug, 2)]
         if depth < 4:
             options += [(self.s_if, 3), (self.s_for, 3), (self.s_while, 2), (self.s_try, 4), (self.s_with, 2),
-                        (self.s_special, 2), (self.s_flow, 2), (self.s_dict, 1)]
+                        (self.s_special, 2), (self.s_dict, 1)]
+            if scope.kind != "generator":
+                options += [(self.s_flow, 2)]
             if scope.function_scope() and depth < 2:
                 options += [(self.s_async, 1)]
             if scope.function_scope() and depth < 3:
                 options += [(self.s_def, 2), (self.s_class_use, 1)]
-        if scope.in_loop:
+        # A generator must not swallow the GeneratorExit of close() (a jump out of a finally
+        # body, a with block that suppresses): CPython would finalise it again when dropped.
+        if scope.in_loop and not (scope.in_finally and scope.kind == "generator"):
             options += [(self.s_break, 2), (self.s_continue, 2)]
         if scope.kind == "function":
             options += [(self.s_return, 1)]
@@ -563,7 +567,8 @@ class Generator:
 
     def s_with(self, scope, depth):
         name = self.fresh("m")
-        self.emit("with CM(%r, %s) as %s:" % (name, self.pick(["True", "False"]), name))
+        swallow = "False" if scope.kind == "generator" else self.pick(["True", "False"])
+        self.emit("with CM(%r, %s) as %s:" % (name, swallow, name))
         scope.vars[name] = STR
         self.suite(scope, depth)
         del scope.vars[name]
@@ -865,8 +870,12 @@ class Generator:
         elif k == 1:
             it = self.fresh("it")
             self.emit("%s = %s(%s)" % (it, name, arg))
-            self.emit("print(%r, next(%s), %s.send(%s))" % (self.fresh("sn"), it, it, self.expr(scope, INT, 2)))
-            self.emit("%s.close()" % it)
+            # Closed however the sends end: a generator dropped while suspended is finalised
+            # by CPython only.
+            self.emit("try:")
+            self.emit("    print(%r, next(%s), %s.send(%s))" % (self.fresh("sn"), it, it, self.expr(scope, INT, 2)))
+            self.emit("finally:")
+            self.emit("    %s.close()" % it)
         elif k == 2:
             res = self.fresh("yf")
             self.emit("def %s():" % res)
