@@ -75,6 +75,8 @@ def run(coro):
 G = 0
 '''
 
+EDGE_INTS = ["(1 << 30) - 1", "1 << 30", "-(1 << 30)", "-(1 << 30) - 1", "2 ** 31 - 1", "2 ** 31", "-2 ** 31",
+             "2 ** 32", "-2 ** 32 + 1", "2 ** 63", "1073741823", "-1073741824", "4294967295"]
 SMALL_STRINGS = ["", "a", "ab", "xyz", "hello", "K", "Lodestone", "a b c", "1234", "q-r"]
 FORMATS_INT = ["%d", "%5d", "%-6d|", "%05d", "%+d", "%x", "%X", "%o", "%#x", "%#o", "%3i"]
 FORMATS_STR = ["%s", "%r", "%6s|", "%-6s|", "%.2s"]
@@ -169,6 +171,9 @@ class Generator:
         if names and self.chance(0.7):
             return self.pick(names)
         if typ == INT:
+            if self.chance(0.15):
+                # Where small integers end: folded when written so, computed when in a name.
+                return "(%s)" % self.pick(EDGE_INTS)
             return str(self.r.randint(-20, 50))
         if typ == STR:
             return repr(self.pick(SMALL_STRINGS))
@@ -768,9 +773,11 @@ class Generator:
     def s_special(self, scope, depth):
         """Statements that stress the compiler: comprehensions bound to names, lambdas with
         defaults, walrus, chained comparisons, unpacking, assert, del."""
-        k = self.r.randint(0, 6)
+        k = self.r.randint(0, 12)
         names = [n for n, t in scope.vars.items() if t == INT]
-        if k == 0:
+        if k >= 7:
+            self.s_special_more(scope, depth, k)
+        elif k == 0:
             self.emit("print(%r, {%s: %s for %s in %s if %s})" % ((self.fresh("d"),) + self.comp_parts_dict(scope)))
         elif k == 1:
             lam = self.fresh("lam")
@@ -798,6 +805,55 @@ class Generator:
                                               self.expr(scope, STR, 3)))
         else:
             self.emit("print(%r, %s)" % (self.fresh("s"), "{%s for %s in %s if %s}" % self.comp_parts(scope, 2, INT, INT)))
+
+    def s_special_more(self, scope, depth, k):
+        """More shapes: augmented stores to attributes and items, chained and starred
+        assignment, unpacking loops, decorators, late-binding closures, star parameters."""
+        if k == 7:
+            obj, l, d = self.fresh("o"), self.fresh("l"), self.fresh("d")
+            self.emit("%s = CM(%s)" % (obj, self.expr(scope, STR, 3)))
+            self.emit("%s = %s = [%s, %s]" % (l, self.fresh("alias"), self.expr(scope, INT, 3), self.expr(scope, INT, 3)))
+            self.emit("%s = {'k': %s}" % (d, self.expr(scope, INT, 3)))
+            self.emit("%s.name += %s" % (obj, self.expr(scope, STR, 3)))
+            self.emit("%s[%d] -= %s" % (l, self.r.randint(-2, 1), self.expr(scope, INT, 3)))
+            self.emit("%s['k'] += %s" % (d, self.expr(scope, INT, 3)))
+            self.emit("print(%r, %s.name, %s, %s)" % (self.fresh("ag"), obj, l, d))
+        elif k == 8:
+            a, b, c = self.fresh("s"), self.fresh("s"), self.fresh("s")
+            self.emit("%s, *%s, %s = %s" % (a, b, c, self.pick(["range(%d)" % self.r.randint(2, 6), self.expr(scope, STR, 3) + " + 'xy'",
+                                                             "[%s, %s]" % (self.expr(scope, INT, 3), self.expr(scope, INT, 3))])))
+            self.emit("print(%r, %s, %s, %s)" % (self.fresh("st"), a, b, c))
+        elif k == 9:
+            x, y = self.fresh("z"), self.fresh("z")
+            self.emit("for %s, (%s, %s) in enumerate(zip(%s, %s)):" % (self.fresh("n"), x, y, self.expr(scope, LIST, 3),
+                                                                     self.expr(scope, STR, 3)))
+            self.emit("    print(%r, %s * 2, %s)" % (self.fresh("zp"), x, y))
+        elif k == 10:
+            deco, f = self.fresh("deco"), self.fresh("df")
+            self.emit("def %s(fn):" % deco)
+            self.emit("    def wrapper(*args, **kw):")
+            self.emit("        print('call', len(args), sorted(kw))")
+            self.emit("        return fn(*args, **kw) * 2")
+            self.emit("    return wrapper")
+            self.emit("@%s" % deco)
+            self.emit("def %s(a, *rest, b=%s, **more):" % (f, self.expr(scope, INT, 3)))
+            self.emit("    return a + b + len(rest) + len(more)")
+            self.emit("print(%r, %s(%s), %s(1, 2, 3, b=4, c=5))" % (self.fresh("dc"), f, self.expr(scope, INT, 3), f))
+        elif k == 11:
+            fs = self.fresh("fs")
+            self.emit("%s = [lambda: %s for %s in range(3)] + [lambda %s=%s: %s * 10 for %s in range(2)]" % (
+                fs, "c", "c", "c", "c", "c", "c"))
+            self.emit("print(%r, [f() for f in %s])" % (self.fresh("lb"), fs))
+        else:
+            n = self.fresh("nest")
+            self.emit("def %s(x):" % n)
+            self.emit("    total = 0")
+            self.emit("    def add(k):")
+            self.emit("        nonlocal total")
+            self.emit("        total += k")
+            self.emit("        return [total * j for j in range(k) if (total + j) % 2]")
+            self.emit("    return [add(i) for i in range(x)], total")
+            self.emit("print(%r, %s(%d))" % (self.fresh("nl"), n, self.r.randint(0, 4)))
 
     def comp_parts_dict(self, scope):
         var = self.fresh("c")
