@@ -604,7 +604,6 @@ kt_raw_code_t *kt_compile_to_raw_code(kt_parse_tree_t *tree, qstr source_file, b
     size_t max_num_labels = 0;
     run_passes(&comp, &max_num_labels);
     if (comp.compile_error == KT_OBJ_NULL) {
-        m_free(comp.emit->label_offsets);
         emit_bc_set_max_num_labels(comp.emit, max_num_labels);
         emit_scopes(&comp, observer);
     }

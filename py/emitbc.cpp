@@ -19,8 +19,13 @@ emit_t *emit_bc_new(kt_emit_common_t *common) {
 }
 
 void emit_bc_set_max_num_labels(emit_t *emit, size_t max_num_labels) {
-    emit->max_num_labels = max_num_labels;
+    // The old table goes first; when the new one does not fit, the compiler's cleanup must not
+    // free the old one a second time (its blocks may hold the MemoryError by then).
+    m_free(emit->label_offsets);
+    emit->label_offsets = nullptr;
+    emit->max_num_labels = 0;
     emit->label_offsets = (size_t *)m_malloc_without_collect(sizeof(size_t) * (max_num_labels ? max_num_labels : 1));
+    emit->max_num_labels = max_num_labels;
 }
 
 void emit_bc_free(emit_t *emit) {
