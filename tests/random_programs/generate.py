@@ -410,7 +410,7 @@ class Generator:
             options += [(self.s_break, 2), (self.s_continue, 2)]
         if scope.kind == "function":
             options += [(self.s_return, 1)]
-        if scope.kind == "generator":
+        if scope.kind == "generator" and not scope.in_finally:  # a yield there ignores close()
             options += [(self.s_yield, 4)]
         options += [(self.s_raise, 1)]
         total = sum(w for _, w in options)
