@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "py/ktconfig.h"
 #include "py/stackctrl.h"
 #include "tests/front/front_support.h"
 
@@ -74,6 +75,9 @@ std::string indented(const std::string &head, const std::string &body, size_t de
 }
 
 TEST_F(DeepSource, RaisesInsteadOfOverrunningTheStack) {
+    if (KETCH_GC_STRESS) {
+        GTEST_SKIP() << "a collection before each of these allocations takes an hour";
+    }
     const size_t n = 20000;
     struct Case {
         const char *what;
