@@ -109,9 +109,8 @@ kt_obj_t random_bits(size_t k) {
 
 // A uniform int in [0, n) for an int n >= 1.
 kt_obj_t random_below(kt_obj_t n) {
-    kt_int_t small;
-    if (kt_obj_get_int_maybe(n, &small) && small > 0) {
-        return kt_obj_new_int_from_uint(kt_random_below_u32((uint32_t)small));
+    if (kt_obj_is_small_int(n) && kt_obj_small_int_value(n) > 0) {
+        return kt_obj_new_int_from_uint(kt_random_below_u32((uint32_t)kt_obj_small_int_value(n)));
     }
     size_t k = kt_util_int_bit_length(n);
     kt_obj_t r;

@@ -634,7 +634,7 @@ kt_obj_t kt_set_lookup(kt_set_t *set, kt_obj_t key, kt_map_lookup_kind_t kind) {
                 continue;
             }
             kt_obj_t candidate = *slot;
-            bool equal = kt_obj_equal(candidate, key);
+            bool equal = kt_obj_same_or_equal(candidate, key);
             if (now.changed(set->table, set->alloc, set->used) || *slot != candidate ||
                 (avail != nullptr && *avail != KT_OBJ_SENTINEL)) {
                 restart = true; // the comparison ran code that changed this set

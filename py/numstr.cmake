@@ -5,6 +5,7 @@
 add_library(ketch_numstr STATIC
   ${CMAKE_CURRENT_LIST_DIR}/objcomplex_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objfloat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objfloat_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objint_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objstr.cpp

@@ -399,6 +399,9 @@ kt_obj_t kt_identity(kt_obj_t self);
 bool kt_obj_is_true(kt_obj_t o);
 kt_obj_t kt_obj_equal_not_equal(kt_binary_op_t op, kt_obj_t a, kt_obj_t b);
 bool kt_obj_equal(kt_obj_t a, kt_obj_t b);
+// How containers compare items: the same object counts as equal before == is asked, so a NaN is
+// found in a list that holds it.
+inline bool kt_obj_same_or_equal(kt_obj_t a, kt_obj_t b) { return a == b || kt_obj_equal(a, b); }
 kt_obj_t kt_obj_id(kt_obj_t o);
 bool kt_obj_is_callable(kt_obj_t o);
 // The hash of a map or set key as a small int; TypeError for unhashable objects.

@@ -2,6 +2,7 @@
 
 #include "py/obj.h"
 #include "py/objexcept.h"
+#include "py/objint.h"
 #include "py/print.h"
 
 namespace {
@@ -62,5 +63,5 @@ kt_obj_t bool_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
 
 // bool derives from int, so isinstance(True, int) holds.
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_bool, KT_QSTR_bool, KT_TYPE_FLAG_EQ_ANY_TYPE | KT_TYPE_FLAG_JSON, make_new,
-                         bool_make_new, print, bool_print, unary_op, bool_unary_op, binary_op, bool_binary_op, parent,
-                         &kt_type_int);
+                         bool_make_new, print, bool_print, unary_op, bool_unary_op, binary_op, bool_binary_op, attr,
+                         kt_obj_int_attr, locals_dict, &kt_int_locals_dict, parent, &kt_type_int);

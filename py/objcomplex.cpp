@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "py/argcheck.h"
+#include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objfloat.h"
 #include "py/objfun.h"
@@ -98,14 +99,27 @@ void complex_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
         dest[0] = kt_obj_new_float(complex_obj(self)->real);
     } else if (attr == KT_QSTR_imag) {
         dest[0] = kt_obj_new_float(complex_obj(self)->imag);
+    } else {
+        dest[1] = KT_OBJ_SENTINEL; // the methods
     }
 }
+
+kt_obj_t complex_conjugate(kt_obj_t self) {
+    const kt_obj_complex_t *c = complex_obj(self);
+    return kt_obj_new_complex(c->real, -c->imag);
+}
+KT_DEFINE_CONST_FUN_OBJ_1(complex_conjugate_obj, complex_conjugate);
+
+KT_CONSTINIT const kt_rom_map_elem_t complex_locals_dict_table[] = {
+    {KT_ROM_QSTR(KT_QSTR_conjugate), KT_ROM_PTR(&complex_conjugate_obj)},
+};
+KT_DEFINE_CONST_DICT(complex_locals_dict, complex_locals_dict_table);
 
 } // namespace
 
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_complex, KT_QSTR_complex, KT_TYPE_FLAG_EQ_IRREFLEXIVE | KT_TYPE_FLAG_EQ_ANY_TYPE,
                          make_new, complex_make_new, print, complex_print, unary_op, complex_unary_op, binary_op,
-                         complex_binary_op, attr, complex_attr);
+                         complex_binary_op, attr, complex_attr, locals_dict, &complex_locals_dict);
 
 kt_obj_t kt_obj_new_complex(kt_float_t real, kt_float_t imag) {
     kt_obj_complex_t *c = kt_obj_malloc(kt_obj_complex_t, &kt_type_complex);

@@ -173,7 +173,7 @@ bool dict_equal(kt_obj_dict_t *a, kt_obj_dict_t *b) {
         kt_obj_t other;
         if (in_order) {
             kt_map_elem_t *f = kt_dict_iter_next(b, &cur_b);
-            if (f == nullptr || !kt_obj_equal(key, f->key)) {
+            if (f == nullptr || !kt_obj_same_or_equal(key, f->key)) {
                 return false;
             }
             other = f->value;
@@ -184,7 +184,7 @@ bool dict_equal(kt_obj_dict_t *a, kt_obj_dict_t *b) {
             }
             other = f->value;
         }
-        if (!kt_obj_equal(value, other)) {
+        if (!kt_obj_same_or_equal(value, other)) {
             return false;
         }
     }

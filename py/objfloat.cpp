@@ -80,7 +80,8 @@ kt_obj_t float_power(kt_float_t x, kt_float_t y) {
 
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_float, KT_QSTR_float,
                          KT_TYPE_FLAG_EQ_IRREFLEXIVE | KT_TYPE_FLAG_EQ_ANY_TYPE | KT_TYPE_FLAG_JSON, make_new,
-                         float_make_new, print, float_print, unary_op, float_unary_op, binary_op, float_binary_op);
+                         float_make_new, print, float_print, unary_op, float_unary_op, binary_op, float_binary_op,
+                         attr, kt_obj_float_attr, locals_dict, &kt_float_locals_dict);
 
 bool kt_float_operand(kt_obj_t o, kt_float_t *value) {
     if (kt_obj_is_float(o)) {

@@ -21,3 +21,7 @@ bool kt_float_operand(kt_obj_t o, kt_float_t *value);
 kt_int_t kt_float_to_int_saturated(kt_float_t f);
 // The hash of a float value, equal to the hash of an equal int.
 kt_obj_t kt_float_hash(kt_float_t f);
+
+// float's methods and its number attributes real and imag.
+extern struct kt_obj_dict_t kt_float_locals_dict;
+void kt_obj_float_attr(kt_obj_t self, qstr attr, kt_obj_t *dest);

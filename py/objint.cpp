@@ -13,6 +13,7 @@
 #include "py/objfun.h"
 #include "py/objint_internal.h"
 #include "py/objstr.h"
+#include "py/objtuple.h"
 #include "py/objtype.h"
 #include "py/parsenum.h"
 #include "py/print.h"
@@ -133,7 +134,16 @@ kt_obj_t int_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, con
 
 // ---- Methods ----
 
+// The int a method works on: bool shares them, as 0 and 1.
+kt_obj_t int_self(kt_obj_t self) {
+    if (self == kt_const_false || self == kt_const_true) {
+        return kt_obj_new_small_int(self == kt_const_true);
+    }
+    return self;
+}
+
 kt_obj_t int_bit_length(kt_obj_t self) {
+    self = int_self(self);
     if (kt_obj_is_small_int(self)) {
         kt_uint_t mag = magnitude(kt_obj_small_int_value(self));
         return kt_obj_new_small_int(mag == 0 ? 0 : (kt_int_t)bits_of(mag));
@@ -142,6 +152,27 @@ kt_obj_t int_bit_length(kt_obj_t self) {
     return kt_obj_new_int_from_uint((kt_uint_t)mpz_bit_length(kt_int_view(self, &view)));
 }
 KT_DEFINE_CONST_FUN_OBJ_1(int_bit_length_obj, int_bit_length);
+
+// The one-bits of the magnitude.
+kt_obj_t int_bit_count(kt_obj_t self) {
+    kt_int_view_t view;
+    const mpz_t *z = kt_int_view(int_self(self), &view);
+    size_t n = 0;
+    for (size_t i = 0; i < z->len; ++i) {
+        n += (size_t)__builtin_popcount(z->dig[i]);
+    }
+    return kt_obj_new_int_from_uint((kt_uint_t)n);
+}
+KT_DEFINE_CONST_FUN_OBJ_1(int_bit_count_obj, int_bit_count);
+
+kt_obj_t int_as_integer_ratio(kt_obj_t self) {
+    kt_obj_t ratio[2] = {int_self(self), kt_obj_new_small_int(1)};
+    return kt_obj_new_tuple(2, ratio);
+}
+KT_DEFINE_CONST_FUN_OBJ_1(int_as_integer_ratio_obj, int_as_integer_ratio);
+
+kt_obj_t int_conjugate(kt_obj_t self) { return int_self(self); }
+KT_DEFINE_CONST_FUN_OBJ_1(int_conjugate_obj, int_conjugate);
 
 // True when o is a text equal to the NUL-terminated word.
 bool text_is(kt_obj_t o, const char *word) {
@@ -168,7 +199,7 @@ kt_obj_t int_to_bytes(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
     }
     bool as_signed = vals[ARG_signed].u_bool;
     kt_int_view_t view;
-    const mpz_t *z = kt_int_view(args[0], &view);
+    const mpz_t *z = kt_int_view(int_self(args[0]), &view);
     if (!as_signed && mpz_is_neg(z)) {
         kt_raise_msg(&kt_type_OverflowError, KT_ERROR_TEXT("can't convert negative int to unsigned"));
     }
@@ -216,14 +247,33 @@ KT_CONSTINIT const kt_rom_map_elem_t int_locals_dict_table[] = {
     {KT_ROM_QSTR(KT_QSTR_from_bytes), KT_ROM_PTR(&int_from_bytes_obj)},
     {KT_ROM_QSTR(KT_QSTR_to_bytes), KT_ROM_PTR(&int_to_bytes_obj)},
     {KT_ROM_QSTR(KT_QSTR_bit_length), KT_ROM_PTR(&int_bit_length_obj)},
+    {KT_ROM_QSTR(KT_QSTR_bit_count), KT_ROM_PTR(&int_bit_count_obj)},
+    {KT_ROM_QSTR(KT_QSTR_as_integer_ratio), KT_ROM_PTR(&int_as_integer_ratio_obj)},
+    {KT_ROM_QSTR(KT_QSTR_conjugate), KT_ROM_PTR(&int_conjugate_obj)},
 };
-KT_DEFINE_CONST_DICT(int_locals_dict, int_locals_dict_table);
 
 } // namespace
 
+KT_DEFINE_CONST_DICT(kt_int_locals_dict, int_locals_dict_table);
+
+void kt_obj_int_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
+    if (dest[0] != KT_OBJ_NULL) {
+        return; // read-only
+    }
+    if (attr == KT_QSTR_real || attr == KT_QSTR_numerator) {
+        dest[0] = int_self(self);
+    } else if (attr == KT_QSTR_imag) {
+        dest[0] = kt_obj_new_small_int(0);
+    } else if (attr == KT_QSTR_denominator) {
+        dest[0] = kt_obj_new_small_int(1);
+    } else {
+        dest[1] = KT_OBJ_SENTINEL; // the methods
+    }
+}
+
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_int, KT_QSTR_int, KT_TYPE_FLAG_JSON, make_new, int_make_new, print, int_print,
-                         unary_op, kt_obj_int_unary_op, binary_op, kt_obj_int_binary_op, locals_dict,
-                         &int_locals_dict);
+                         unary_op, kt_obj_int_unary_op, binary_op, kt_obj_int_binary_op, attr, kt_obj_int_attr,
+                         locals_dict, &kt_int_locals_dict);
 
 // ---- Constructors ----------------------------------------------------------------------------
 

@@ -36,6 +36,11 @@ kt_float_t kt_obj_int_as_float(kt_obj_t self);
 // conversion fails, OverflowError; short of it single precision may still give infinity.
 kt_float_t kt_obj_int_as_float_operand(kt_obj_t self);
 
+// int's methods and its number attributes (real, imag, numerator, denominator), which bool
+// shares.
+extern struct kt_obj_dict_t kt_int_locals_dict;
+void kt_obj_int_attr(kt_obj_t self, qstr attr, kt_obj_t *dest);
+
 // The operator slots, also reached with a small-int left operand.
 kt_obj_t kt_obj_int_unary_op(kt_unary_op_t op, kt_obj_t self);
 kt_obj_t kt_obj_int_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs);

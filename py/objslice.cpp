@@ -8,6 +8,7 @@
 #include "py/objint.h"
 #include "py/objtuple.h"
 #include "py/print.h"
+#include "py/runtime.h"
 
 namespace {
 
@@ -59,12 +60,28 @@ void slice_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     }
 }
 
+kt_obj_t as_tuple(kt_obj_t self) {
+    const kt_obj_slice_t *s = slice_obj(self);
+    kt_obj_t items[3] = {s->start, s->stop, s->step};
+    return kt_obj_new_tuple(3, items);
+}
+
+// Slices compare as the tuples of their start, stop and step.
+kt_obj_t slice_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
+    bool comparison = op == KT_BINARY_OP_EQUAL || op == KT_BINARY_OP_LESS || op == KT_BINARY_OP_LESS_EQUAL ||
+                      op == KT_BINARY_OP_MORE || op == KT_BINARY_OP_MORE_EQUAL;
+    if (!comparison || !kt_obj_is_exact_type(rhs, &kt_type_slice)) {
+        return op == KT_BINARY_OP_EQUAL ? kt_const_false : KT_OBJ_NULL;
+    }
+    return kt_binary_op(op, as_tuple(lhs), as_tuple(rhs));
+}
+
 kt_int_t clamp(kt_int_t v, kt_int_t lo, kt_int_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 } // namespace
 
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_slice, KT_QSTR_slice, KT_TYPE_FLAG_NONE, make_new, slice_make_new, print,
-                         slice_print, attr, slice_attr);
+                         slice_print, attr, slice_attr, binary_op, slice_binary_op);
 
 kt_obj_t kt_obj_new_slice(kt_obj_t start, kt_obj_t stop, kt_obj_t step) {
     kt_obj_slice_t *o = kt_obj_malloc(kt_obj_slice_t, &kt_type_slice);

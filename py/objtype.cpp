@@ -9,10 +9,12 @@
 #include "py/argcheck.h"
 #include "py/misc.h"
 #include "py/nlr.h"
+#include "py/objcomplex.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objlist.h"
+#include "py/objrange.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/print.h"
@@ -513,10 +515,11 @@ kt_obj_t kt_obj_native_of(kt_obj_t obj) {
     return native_obj;
 }
 
-// The str, bytes and int methods read their operand's own storage, so an instance of a
-// subclass hands them its native object (the text or number it holds).
+// The str, bytes, number and range methods read their operand's own storage, so an instance of
+// a subclass hands them its native object (the text or number it holds).
 kt_obj_t kt_obj_method_self(kt_obj_t obj, const kt_obj_type_t *type) {
-    if (type == &kt_type_str || type == &kt_type_bytes || type == &kt_type_int) {
+    if (type == &kt_type_str || type == &kt_type_bytes || type == &kt_type_int || type == &kt_type_float ||
+        type == &kt_type_complex || type == &kt_type_range) {
         return kt_obj_native_of(obj);
     }
     return obj;

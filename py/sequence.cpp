@@ -115,7 +115,7 @@ bool kt_seq_cmp_objs(kt_binary_op_t op, kt_obj_t a, kt_obj_t b) {
     for (;; ++i) {
         kt_obj_get_array(a, &len_a, &items_a);
         kt_obj_get_array(b, &len_b, &items_b);
-        if (i >= len_a || i >= len_b || !kt_obj_equal(items_a[i], items_b[i])) {
+        if (i >= len_a || i >= len_b || !kt_obj_same_or_equal(items_a[i], items_b[i])) {
             break;
         }
     }
@@ -179,7 +179,7 @@ kt_int_t kt_seq_find_obj(kt_obj_t seq, kt_obj_t value, size_t start, size_t end)
         if (i >= len || i >= end) {
             return -1;
         }
-        if (kt_obj_equal(items[i], value)) {
+        if (kt_obj_same_or_equal(items[i], value)) {
             return (kt_int_t)i;
         }
     }
@@ -208,7 +208,7 @@ kt_obj_t kt_seq_count_obj(kt_obj_t seq, kt_obj_t value) {
         if (i >= len) {
             break;
         }
-        if (kt_obj_equal(items[i], value)) {
+        if (kt_obj_same_or_equal(items[i], value)) {
             ++count;
         }
     }
