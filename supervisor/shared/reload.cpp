@@ -73,6 +73,12 @@ void autoreload_reset(void) { last_trigger_ms.store(0, std::memory_order_relaxed
 
 void reload_initiate(supervisor_run_reason_t reason) {
     supervisor_set_run_reason(reason);
-    kt_sched_exception(KT_OBJ_FROM_PTR(&KT_STATE_VM(kt_reload_exception)));
+    // A keyboard interrupt on its way stops the program rather than restarting it: that is
+    // what the user asked for (a program that reloads at once is stopped this way).
+    common_hal_mcu_disable_interrupts();
+    if (KT_STATE_THREAD(kt_pending_exception) != KT_OBJ_FROM_PTR(&KT_STATE_VM(kt_kbd_exception))) {
+        kt_sched_exception(KT_OBJ_FROM_PTR(&KT_STATE_VM(kt_reload_exception)));
+    }
+    common_hal_mcu_enable_interrupts();
     port_wake_main_task();
 }

@@ -27,6 +27,9 @@
 
 SIM_REGISTRY_DECLARE(lodestone_options, sim_option_t);
 
+// The console's host side, when the program has the firmware's console.
+void sim_console_start(void) __attribute__((weak));
+
 namespace {
 
 constexpr const char *resume_variable = "LODESTONE_SIM_RESUME";
@@ -475,6 +478,9 @@ int sim_board_main(int argc, char **argv, int (*firmware_main)(void)) {
         sim_start_host_thread(watchdog_main, nullptr);
     }
     log_boot();
+    if (sim_console_start != nullptr) {
+        sim_console_start();
+    }
     sim_control_start(&board.control);
     sim_kernel_config config = {board_main_stack_bytes, 0};
     int status = sim_kernel_run(&config, firmware_main);

@@ -191,47 +191,83 @@ size_t filter_escapes(uint8_t *bytes, size_t length, bool *escape_pending) {
     return kept;
 }
 
-// Hands everything to the board. While its queue is full the rest waits, except that the
+// What was read and not yet taken by the board. Input is read ahead of the board, so that the
+// escape keys work whatever the board does (before its console exists, while it runs a program
+// that reads nothing); a pipe is read ahead this far at most.
+constexpr size_t pending_max = 64 * 1024;
+uint8_t pending[pending_max];
+size_t pending_start = 0;
+size_t pending_end = 0;
+
+// Hands the board what it takes now. While its queue is full the rest waits, except that the
 // interrupt character is let through at once (the receive path then drops the queue).
-void deliver(const uint8_t *bytes, size_t length) {
-    while (length > 0) {
-        size_t taken = sim_console_board_receive(bytes, length);
-        bytes += taken;
-        length -= taken;
-        if (length == 0) {
-            break;
-        }
+void deliver_pending(void) {
+    const uint8_t *bytes = pending + pending_start;
+    size_t length = pending_end - pending_start;
+    size_t taken = sim_console_board_receive(bytes, length);
+    if (taken < length) {
         int armed = sim_console_board_interrupt_char();
-        const void *at = armed >= 0 ? memchr(bytes, armed, length) : nullptr;
+        const void *at = armed >= 0 ? memchr(bytes + taken, armed, length - taken) : nullptr;
         if (at != nullptr) {
-            length -= (size_t)((const uint8_t *)at - bytes);
-            bytes = (const uint8_t *)at;
-        } else {
-            sleep_ms(1);
+            taken = (size_t)((const uint8_t *)at - bytes);
+            taken += sim_console_board_receive(bytes + taken, length - taken);
         }
+    }
+    pending_start += taken;
+    if (pending_start == pending_end) {
+        pending_start = pending_end = 0;
     }
 }
 
-void *reader_main(void *) {
-    uint8_t buffer[512];
-    bool escape_pending = false;
-    for (;;) {
-        ssize_t n = read(input_fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0 && on_pty) {
-            sleep_ms(20); // nobody holds the other end open yet
-            continue;
-        }
-        if (n <= 0) {
-            input_ended.store(true);
-            sim_console_board_receive(nullptr, 0); // wakes the board to notice
-            return nullptr;
-        }
-        size_t length = on_terminal ? filter_escapes(buffer, (size_t)n, &escape_pending) : (size_t)n;
-        deliver(buffer, length);
+// Reads what is there (or waits for it up to timeout_ms, -1 for ever) after the pending bytes;
+// false once the input has ended.
+bool read_more(int timeout_ms, bool *escape_pending) {
+    if (pending_end == pending_max && pending_start > 0) {
+        memmove(pending, pending + pending_start, pending_end - pending_start);
+        pending_end -= pending_start;
+        pending_start = 0;
     }
+    if (pending_end == pending_max) {
+        sleep_ms(1); // full: the board must take some first
+        return true;
+    }
+    pollfd p = {input_fd, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) {
+        return true;
+    }
+    ssize_t n = (p.revents & POLLIN) ? read(input_fd, pending + pending_end, pending_max - pending_end) : 0;
+    if (n < 0 && errno == EINTR) {
+        return true;
+    }
+    if (n <= 0 && on_pty) {
+        sleep_ms(20); // nobody holds the other end open yet
+        return true;
+    }
+    if (n <= 0) {
+        return false;
+    }
+    pending_end += on_terminal ? filter_escapes(pending + pending_end, (size_t)n, escape_pending) : (size_t)n;
+    return true;
+}
+
+void *reader_main(void *) {
+    bool escape_pending = false;
+    bool more = true;
+    while (more || pending_end > pending_start) {
+        if (pending_end > pending_start) {
+            deliver_pending();
+        }
+        bool waiting = pending_end > pending_start;
+        if (more) {
+            // With bytes the board has not taken, look again soon.
+            more = read_more(waiting ? 1 : -1, &escape_pending);
+        } else if (waiting) {
+            sleep_ms(1);
+        }
+    }
+    input_ended.store(true);
+    sim_console_board_receive(nullptr, 0); // wakes the board to notice
+    return nullptr;
 }
 
 // The window-title sequence the status bar writes, logged as an event.

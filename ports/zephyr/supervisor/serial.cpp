@@ -44,6 +44,9 @@ void receive_isr(void *arg) {
 } // namespace
 
 size_t sim_console_board_receive(const uint8_t *bytes, size_t length) {
+    if (!console_exists.load()) {
+        return 0; // no USB console yet: the host's terminal holds on to what was typed
+    }
     receive_batch_t batch = {bytes, length, 0};
     sim_isr_run(receive_isr, &batch);
     return batch.taken;
@@ -51,11 +54,7 @@ size_t sim_console_board_receive(const uint8_t *bytes, size_t length) {
 
 int sim_console_board_interrupt_char(void) { return interrupt_char.load(std::memory_order_relaxed); }
 
-void port_serial_init(void) {
-    if (!console_exists.exchange(true)) {
-        sim_console_start();
-    }
-}
+void port_serial_init(void) { console_exists.store(true); }
 
 bool port_serial_exists(void) { return console_exists.load(std::memory_order_relaxed); }
 
@@ -74,7 +73,37 @@ void port_serial_write(const char *text, size_t length) {
     }
 }
 
-void port_serial_set_interrupt_char(int c) { interrupt_char.store(c, std::memory_order_relaxed); }
+namespace {
+
+// A character that was queued while nothing ran (between two runs of a program that reloads
+// at once) interrupts the run that arms it, as if it had arrived now.
+void arm_with_queued(void *arg) {
+    int c = *(int *)arg;
+    interrupt_char.store(c, std::memory_order_relaxed);
+    uint8_t queued[128];
+    uint32_t n = 0;
+    bool found = false;
+    while (n < sizeof queued && k_msgq_get(&receive_queue, &queued[n], K_NO_WAIT) == 0) {
+        found = found || queued[n] == c;
+        n++;
+    }
+    for (uint32_t i = 0; !found && i < n; i++) {
+        k_msgq_put(&receive_queue, &queued[i], K_NO_WAIT);
+    }
+    if (found) {
+        kt_sched_keyboard_interrupt();
+    }
+}
+
+} // namespace
+
+void port_serial_set_interrupt_char(int c) {
+    if (c < 0) {
+        interrupt_char.store(c, std::memory_order_relaxed);
+        return;
+    }
+    sim_isr_run(arm_with_queued, &c);
+}
 
 bool port_serial_input_ended(void) { return port_serial_exists() && sim_console_input_ended(); }
 
