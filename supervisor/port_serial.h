@@ -24,5 +24,6 @@ void port_serial_set_interrupt_char(int c);
 // everything received has been queued.
 bool port_serial_input_ended(void);
 
-// Switches the board off; the caller has written back what must survive.
+// Switches the board off once its input has ended; the caller has written back what must
+// survive.
 [[noreturn]] void port_power_off(void);

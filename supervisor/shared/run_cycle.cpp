@@ -66,6 +66,7 @@ void run_program(uint8_t *options) {
         serial_write_compressed(KT_ERROR_TEXT("Warning: the program's file name has two extensions.\n"));
     }
     int code = supervisor_exec_result.return_code;
+    port_program_ended(code);
     if ((code & EXEC_RESULT_RELOAD) && supervisor_get_run_reason() == RUN_REASON_AUTO_RELOAD) {
         serial_write_compressed(KT_ERROR_TEXT("\nStopped by auto-reload; starting again soon.\n"));
     } else {

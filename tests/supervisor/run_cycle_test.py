@@ -61,6 +61,23 @@ class RunCycleTest(unittest.TestCase):
                                        r"mcxn947\r\nBoard ID:nxp_frdm_mcxn947\r\nUID:[0-9A-F]{64}\r\n$")
             self.assertEqual(subprocess.run(["fsck.fat", "-n", image], capture_output=True).returncode, 0)
 
+    def test_a_scripted_run_exits_with_how_the_program_ended(self):
+        cases = [("print('fine')\n", b"", 0), ("1 / 0\n", b"", 1), ("raise KeyboardInterrupt\n", b"", 130),
+                 ("import sys\nsys.exit(3)\n", b"", 3),
+                 # Input that goes on into the prompt does not change the program's result.
+                 ("1 / 0\n", b"\r2 + 2\r", 1),
+                 ("while True:\n    pass\n", b"", 124)]
+        for code, typed, status in cases:
+            with self.subTest(code=code, typed=typed):
+                image = harness.fresh_drive()
+                harness.put_file(image, "code.py", code)
+                limit = "1" if status == 124 else "60"
+                done = subprocess.run([harness.program(), "--flash", image, "--clock", "fast", "--max-seconds", limit],
+                                      input=typed, capture_output=True, timeout=90)
+                self.assertEqual(done.returncode, status, done.stdout[-300:])
+                if typed:
+                    self.assertIn(b"\r\n4\r\n", done.stdout)
+
     def test_capture_file_is_cut_at_512_bytes_and_not_rewritten_when_unchanged(self):
         lines = "".join('print("line %02d of the start-up output")\n' % i for i in range(30))
         image = harness.fresh_drive()

@@ -1,11 +1,15 @@
-// The simulated board's view of the run cycle: run, result and safe-mode events, and the
-// autoreload command, which makes the calls the USB drive's writes and syncs make.
+// The simulated board's view of the run cycle: run, result and safe-mode events, the exit
+// status of a scripted run, and the autoreload command, which makes the calls the USB drive's
+// writes and syncs make.
+
+#include "ports/zephyr/sim/supervisor_sim.h"
 
 #include <cstring>
 
 #include "ports/zephyr/sim/board_sim.h"
 #include "ports/zephyr/sim/control_channel.h"
 #include "ports/zephyr/sim/event_log.h"
+#include "shared/runtime/pyexec.h"
 #include "supervisor/port_run_events.h"
 #include "supervisor/shared/reload.h"
 
@@ -23,6 +27,25 @@ void port_run_ended(int result_code) {
     sim_event_begin(&event, "result");
     sim_event_add_int(&event, "code", result_code);
     sim_event_emit(&event);
+}
+
+namespace {
+
+int last_program_result = 0;
+
+} // namespace
+
+void port_program_ended(int result_code) { last_program_result = result_code; }
+
+int sim_program_exit_status(void) {
+    int code = last_program_result;
+    if (code & EXEC_RESULT_RELOAD) {
+        return 0;
+    }
+    if (code & EXEC_RESULT_SYSTEM_EXIT) {
+        return code & 0xff;
+    }
+    return code == EXEC_RESULT_EXCEPTION || code == EXEC_RESULT_KEYBOARD_INTERRUPT ? code : 0;
 }
 
 void port_safe_mode_entered(int reason) {

@@ -8,6 +8,7 @@
 #include "lib/rtos/kernel.h"
 #include "ports/zephyr/sim/board_sim.h"
 #include "ports/zephyr/sim/console_host.h"
+#include "ports/zephyr/sim/supervisor_sim.h"
 #include "py/runtime.h"
 #include "supervisor/port.h"
 
@@ -107,4 +108,5 @@ void port_serial_set_interrupt_char(int c) {
 
 bool port_serial_input_ended(void) { return port_serial_exists() && sim_console_input_ended(); }
 
-void port_power_off(void) { sim_board_power_off(0); }
+// Input from a pipe or file has ended: the run's status tells a script how the program ended.
+void port_power_off(void) { sim_board_power_off(sim_program_exit_status()); }
