@@ -2,6 +2,7 @@
 // deadline list.
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <cstdlib>
 
@@ -156,6 +157,16 @@ int kernel_pend(k_wait_q *queue, k_timeout_t timeout) {
         self->timeout.expire = pend_timeout_expired;
         timeout_add(&self->timeout, deadline);
     }
+    // The fast clock would jump straight to this deadline: take the jump here rather than
+    // through the clock's thread, which costs two host thread switches per wait.
+    if (self->counted && deadline >= 0 && clock_fast_forward_locked(deadline)) {
+        wait_q_remove(self);
+        timeout_remove(&self->timeout);
+        self->state = K_THREAD_READY;
+        kernel_unlock();
+        sched_yield(); // a thread waiting for the kernel lock gets its turn
+        return -OS_EAGAIN;
+    }
     if (self->counted) {
         kernel_running_add(-1);
     }
@@ -225,6 +236,10 @@ void timeout_remove(k_timeout_node *node) {
 }
 
 int64_t timeout_earliest(void) { return timeouts_head == nullptr ? -1 : timeouts_head->deadline; }
+
+bool timeout_several_due(int64_t now) {
+    return timeouts_head != nullptr && timeouts_head->next != nullptr && timeouts_head->next->deadline <= now;
+}
 
 k_timeout_node *timeout_pop_due(int64_t now) {
     k_timeout_node *first = timeouts_head;

@@ -59,6 +59,7 @@ int64_t kernel_deadline(k_timeout_t timeout);
 void timeout_add(k_timeout_node *node, int64_t deadline);
 void timeout_remove(k_timeout_node *node);
 int64_t timeout_earliest(void); // -1: none
+bool timeout_several_due(int64_t now); // the two earliest are due
 // Removes and returns the first node due at now, or null.
 k_timeout_node *timeout_pop_due(int64_t now);
 
@@ -67,6 +68,10 @@ void kernel_running_add(int delta);
 int kernel_running(void);
 
 int64_t clock_now_locked(void);
+// Fast clock, the calling board thread (still counted as running) about to wait until deadline:
+// when nothing else runs and nothing comes earlier, moves the clock there and returns true
+// (the wait is over at once).
+bool clock_fast_forward_locked(int64_t deadline);
 // Starts the thread that delivers deadlines, once.
 void clock_thread_ensure_started(void);
 

@@ -20,6 +20,7 @@ constexpr int64_t busy_poll_ns = 20 * ns_per_ms;
 // Reads of an unchanged manual clock by one board thread, without a wait in between, after
 // which the thread is taken to be spinning on the clock.
 constexpr uint32_t spin_reads = 16;
+constexpr uint32_t fast_spin_reads = 2;
 
 sim_clock_mode_t mode = SIM_CLOCK_REAL;
 bool started = false;
@@ -34,6 +35,10 @@ bool clock_thread_started = false;
 // Board threads napping between reads of a clock they spin on. They wait only for the next
 // advance, so an advance must not take them for a board that waits and jump past them.
 int spin_nappers = 0;
+// Fast mode: waits ended in place by a jump of the clock (each a moment the board had settled),
+// and the threads waiting to see one.
+uint64_t quiet_moments = 0;
+int settle_waiters = 0;
 
 int64_t host_ns() {
     timespec ts;
@@ -134,19 +139,27 @@ void *clock_thread_main(void *) {
     return nullptr;
 }
 
+// True when the thread has now read the same tick `reads` times without a wait in between.
+bool spinning_locked(k_thread *self, k_ticks_t now, uint32_t reads) {
+    if (self->last_uptime_read != now) {
+        self->last_uptime_read = now;
+        self->same_time_reads = 0;
+        return false;
+    }
+    if (++self->same_time_reads < reads) {
+        return false;
+    }
+    self->same_time_reads = 0;
+    return true;
+}
+
 // A board thread that keeps reading a manual clock that does not move is spinning on it:
 // while an advance runs each further read costs one tick; at the target the thread naps so
 // that the advance sees a board that waits.
 k_ticks_t spin_read_locked(k_thread *self, k_ticks_t now) {
-    if (self->last_uptime_read != now) {
-        self->last_uptime_read = now;
-        self->same_time_reads = 0;
+    if (!spinning_locked(self, now, spin_reads)) {
         return now;
     }
-    if (++self->same_time_reads < spin_reads) {
-        return now;
-    }
-    self->same_time_reads = 0;
     if (manual_now < horizon) {
         self->last_uptime_read = ++manual_now;
         pthread_cond_broadcast(&kernel_state_cond);
@@ -160,6 +173,18 @@ k_ticks_t spin_read_locked(k_thread *self, k_ticks_t now) {
     return clock_now_locked();
 }
 
+// Fast mode: a board thread spinning on the clock would wait out each tick in host time;
+// after a second read of the same tick the clock skips one tick for it.
+k_ticks_t fast_spin_read_locked(k_thread *self, k_ticks_t now) {
+    if (!spinning_locked(self, now, fast_spin_reads)) {
+        return now;
+    }
+    skipped++;
+    pthread_cond_broadcast(&kernel_state_cond);
+    self->last_uptime_read = now + 1;
+    return now + 1;
+}
+
 } // namespace
 
 int64_t clock_now_locked(void) {
@@ -169,6 +194,22 @@ int64_t clock_now_locked(void) {
     ensure_started();
     k_ticks_t real = start_tick + (host_ns() - start_ns) / ns_per_tick;
     return mode == SIM_CLOCK_FAST ? real + skipped : real;
+}
+
+bool clock_fast_forward_locked(int64_t deadline) {
+    if (mode != SIM_CLOCK_FAST || kernel_running() != 1 || timer_has_pending() || timeout_earliest() != deadline) {
+        return false;
+    }
+    int64_t now = clock_now_locked();
+    if (deadline > now) {
+        skipped += deadline - now;
+    }
+    // The board waited, if only for an instant: a settle waiter may stop waiting.
+    quiet_moments++;
+    if (timeout_several_due(deadline) || settle_waiters > 0) {
+        pthread_cond_broadcast(&kernel_state_cond); // the others due now are the clock's to fire
+    }
+    return true;
 }
 
 void clock_thread_ensure_started(void) {
@@ -253,14 +294,17 @@ sim_advance_result_t sim_clock_advance(k_ticks_t ticks) {
 bool sim_clock_wait_settled(uint32_t real_timeout_ms) {
     kernel_lock();
     int64_t give_up = host_ns() + (int64_t)real_timeout_ms * ns_per_ms;
+    uint64_t quiet_before = quiet_moments;
     bool settled;
-    while (!(settled = settled_locked())) {
+    settle_waiters++;
+    while (!(settled = settled_locked() || quiet_moments != quiet_before)) {
         int64_t t = host_ns();
         if (t >= give_up) {
             break;
         }
         wait_state_until(t + busy_poll_ns < give_up ? t + busy_poll_ns : give_up);
     }
+    settle_waiters--;
     kernel_unlock();
     return settled;
 }
@@ -295,8 +339,12 @@ k_ticks_t k_uptime_ticks(void) {
     k_thread *self = kernel_current();
     kernel_lock();
     k_ticks_t now = clock_now_locked();
-    if (mode == SIM_CLOCK_MANUAL && self->counted && !k_is_in_isr()) {
-        now = spin_read_locked(self, now);
+    if (self->counted && !k_is_in_isr()) {
+        if (mode == SIM_CLOCK_MANUAL) {
+            now = spin_read_locked(self, now);
+        } else if (mode == SIM_CLOCK_FAST) {
+            now = fast_spin_read_locked(self, now);
+        }
     }
     kernel_unlock();
     return now;

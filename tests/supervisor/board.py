@@ -62,6 +62,7 @@ class Board:
             put_file(image, name, content)
         self.clock = clock
         self.events_path = os.path.join(self.dir, "events.jsonl")
+        self.events_seen, self.events_read, self.torn_reads = [], 0, 0
         control = os.path.join(self.dir, "control.sock")
         self.process = subprocess.Popen(
             [program, "--flash", image, "--clock", clock, "--events", self.events_path,
@@ -126,12 +127,26 @@ class Board:
         return reply[3:]
 
     def events(self, name=None):
+        """The events logged so far. The log is read on from where the last call stopped; a
+        line read while the board was still writing it can come out torn, so a line that does
+        not parse is read again at the next call (and only a line that stays bad is an error)."""
         try:
-            with open(self.events_path, encoding="utf-8") as f:
-                events = [json.loads(line) for line in f if line.endswith("\n")]
+            with open(self.events_path, "rb") as f:
+                f.seek(self.events_read)
+                data = f.read()
         except FileNotFoundError:
             return []
-        return [e for e in events if name is None or e["event"] == name]
+        for line in data.split(b"\n")[:-1]:
+            try:
+                self.events_seen.append(json.loads(line))
+            except ValueError:
+                self.torn_reads += 1
+                if self.torn_reads > 20:
+                    raise
+                break
+            self.events_read += len(line) + 1
+            self.torn_reads = 0
+        return [e for e in self.events_seen if name is None or e["event"] == name]
 
     def wait_event(self, predicate, timeout=30, advance_ms=50):
         deadline = time.monotonic() + timeout

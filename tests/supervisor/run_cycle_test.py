@@ -163,7 +163,7 @@ class RunCycleTest(unittest.TestCase):
         result = board.wait_event(lambda e: e["event"] == "result")
         self.assertEqual(result["code"], 1)
         self.assertIn("4@code.py ZeroDivisionError", [e["text"][1:].split(" | ")[0] for e in board.events("title")])
-        board.wait_event(lambda e: e["event"] == "led" and e["t"] > result["t"] + 5500)
+        board.wait_event(lambda e: e["event"] == "led" and not e["on"] and e["t"] > result["t"] + 5800)
         flashes = led_flashes(board.events(), result["t"])
         self.assertEqual([f[2] for f in flashes[:3]], [RED, RED, RED])
         start = flashes[0][0]
@@ -184,7 +184,8 @@ class RunCycleTest(unittest.TestCase):
         board.expect(INVITATION)
         result = board.wait_event(lambda e: e["event"] == "result")
         self.assertEqual(result["code"], 130)
-        board.wait_event(lambda e: e["event"] == "led" and e["t"] > result["t"] + 5400)
+        # The second flash has ended: it went off 100 ms after it came on, 5.4 s after the first.
+        board.wait_event(lambda e: e["event"] == "led" and not e["on"] and e["t"] > result["t"] + 5400)
         flashes = led_flashes(board.events(), result["t"])
         self.assertEqual([f[2] for f in flashes[:2]], [GREEN, GREEN])
         self.assertAlmostEqual(flashes[1][0] - flashes[0][0], 5400, delta=5)
