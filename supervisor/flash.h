@@ -20,11 +20,15 @@ uint32_t supervisor_flash_get_block_size(void);
 // Blocks of the drive (the journal and scratch pages at the end of the area are not counted);
 // 0 without flash.
 uint32_t supervisor_flash_get_block_count(void);
-// Whether the drive refuses writes because its volume was made for the earlier layout without
-// the journal pages (it claims their blocks); it stays readable as it was.
+// Whether the drive refuses writes because its volume claims the blocks of the journal pages
+// (made for the earlier layout without them, or by mkfs.fat over the whole image); it stays
+// readable as it was.
 bool supervisor_flash_is_read_only(void);
 // Before a new volume is made: a drive kept read-only for its earlier layout takes the current one.
 void supervisor_flash_prepare_format(void);
+// Called before a drive that does not mount is formatted afresh: the port may keep a copy of
+// what it held. False: it could not, and the drive is left unformatted.
+bool port_drive_before_format(void);
 // 0, or 1 after printing what failed.
 kt_uint_t supervisor_flash_read_blocks(uint8_t *dest, uint32_t block, uint32_t num_blocks);
 kt_uint_t supervisor_flash_write_blocks(const uint8_t *src, uint32_t block, uint32_t num_blocks);

@@ -198,6 +198,10 @@ FRESULT f_getfree(FATFS *fs, DWORD *nclst);
 FRESULT f_getlabel(FATFS *fs, TCHAR *label, DWORD *vsn);  // label needs 34 bytes
 FRESULT f_setlabel(FATFS *fs, const TCHAR *label);
 
+// The sectors a volume boot sector (FF_SS bytes) says its volume has, or 0 when the sector is
+// not a FAT boot sector.
+DWORD fat_volume_sectors(const BYTE *boot_sector);
+
 // Sectors [lba, lba + n) were changed on the device behind the library's back (the USB
 // host): drop them from the window and forget the cached free-cluster count.
 void fat_cache_invalidate(FATFS *fs, LBA_t lba, UINT n);

@@ -357,6 +357,14 @@ DWORD dir_start(const FATFS *fs, DWORD clst) {
 
 using namespace fat;
 
+DWORD fat_volume_sectors(const BYTE *boot_sector) {
+    if ((boot_sector[0] != 0xEB && boot_sector[0] != 0xE9) || boot_sector[510] != 0x55 || boot_sector[511] != 0xAA) {
+        return 0;
+    }
+    DWORD tot = ld_word(boot_sector + BPB_TotSec16);
+    return tot != 0 ? tot : ld_dword(boot_sector + BPB_TotSec32);
+}
+
 FRESULT f_mount(FATFS *fs) {
     if (!fs) return FR_INVALID_OBJECT;
     fs->fs_type = 0;

@@ -80,6 +80,10 @@ bool filesystem_init(bool create_allowed, bool force_create) {
     if (res != FR_OK && res != FR_NO_FILESYSTEM && !force_create) {
         return false;
     }
+    // A read-only drive is never formatted over unasked: its files reach into the journal pages.
+    if (res != FR_OK && !force_create && (supervisor_flash_is_read_only() || !port_drive_before_format())) {
+        return false;
+    }
     if ((res != FR_OK || force_create) && !make_default_files(&vfs->fatfs)) {
         vfs->fatfs.fs_type = 0;
         return false;

@@ -5,6 +5,7 @@
 #include "py/obj.h"
 #include "py/runtime.h"
 #include "shared/runtime/pyexec.h"
+#include "supervisor/flash.h"
 #include "supervisor/port.h"
 #include "supervisor/port_run_events.h"
 #include "supervisor/shared/filesystem.h"
@@ -60,6 +61,11 @@ void boot(void) {
     run_boot_py(get_safe_mode());
     usb_init();
     serial_init();
+    if (supervisor_flash_is_read_only()) {
+        serial_write_compressed(KT_ERROR_TEXT("The drive's file system reaches into the flash pages of its journal, so it "
+                                              "is read-only. Copy its files to a new drive, or erase it with "
+                                              "storage.erase_filesystem().\n"));
+    }
     supervisor_status_bar_request_update(true);
 }
 

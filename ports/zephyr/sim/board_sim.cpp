@@ -27,8 +27,9 @@
 
 SIM_REGISTRY_DECLARE(lodestone_options, sim_option_t);
 
-// The console's host side, when the program has the firmware's console.
+// The console's host side and the flash image, when the program has them.
 void sim_console_start(void) __attribute__((weak));
+void sim_flash_start(void) __attribute__((weak));
 
 namespace {
 
@@ -476,6 +477,9 @@ int sim_board_main(int argc, char **argv, int (*firmware_main)(void)) {
     sim_set_reboot_handler(reboot_requested);
     if (board.give_up_ns != 0) {
         sim_start_host_thread(watchdog_main, nullptr);
+    }
+    if (sim_flash_start != nullptr) {
+        sim_flash_start();
     }
     log_boot();
     if (sim_console_start != nullptr) {

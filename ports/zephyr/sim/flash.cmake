@@ -5,5 +5,5 @@ add_library(lodestone_flash_sim STATIC ${CMAKE_CURRENT_LIST_DIR}/flash_sim.cpp)
 target_link_libraries(lodestone_flash_sim PUBLIC lodestone_rtos)
 
 add_library(lodestone_flash_host OBJECT ${CMAKE_CURRENT_LIST_DIR}/flash_host.cpp)
-target_link_libraries(lodestone_flash_host PUBLIC lodestone_flash_sim)
+target_link_libraries(lodestone_flash_host PUBLIC lodestone_flash_sim lodestone_fat)
 target_link_libraries(lodestone PRIVATE lodestone_flash_host lodestone_flash_sim)

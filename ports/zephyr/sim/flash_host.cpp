@@ -1,9 +1,15 @@
-// The simulated flash in the host program: the option naming its image, the control channel's
-// `flash` command (counters and fault injection) and the events it logs.
+// The simulated flash in the host program: the option naming its image, its checks at
+// start-up, the copy kept before a drive that does not mount is formatted, the control
+// channel's `flash` command (counters and fault injection) and the events it logs.
+
+#include <unistd.h>
 
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "lib/fat/fat.h"
 
 #include "ports/zephyr/sim/board_sim.h"
 #include "ports/zephyr/sim/control_channel.h"
@@ -25,6 +31,56 @@ void flash_sim_host_power_cut(void) {
     sim_event_add_str(&event, "op", "power_cut");
     sim_event_emit(&event);
     sim_board_power_off(0);
+}
+
+// Before the board starts: an image it cannot use ends the program with a reason (status 2)
+// rather than a board that finds no drive.
+void sim_flash_start(void) {
+    char error[512];
+    if (!flash_sim_open_image(error, sizeof error)) {
+        fprintf(stderr, "lodestone: %s\n", error);
+        exit(2);
+    }
+    const uint32_t area_blocks = LODESTONE_FLASH_AREA_SIZE / 512;
+    uint32_t claimed = fat_volume_sectors(flash_sim_image_bytes());
+    if (claimed > area_blocks) {
+        const char *image = flash_sim_image_path();
+        fprintf(stderr,
+                "lodestone: the FAT volume in %s claims %u blocks, more than the flash holds (%u), so the board "
+                "cannot mount it; the image is left as it is. Make an image of the drive's size with "
+                "`mkfs.fat -C NEW.img %u` and copy the files onto it with `mcopy -s -i NEW.img FILES ::`, or let "
+                "the board make one (--flash NEW.img) and copy them onto that.\n",
+                image, (unsigned)claimed, (unsigned)area_blocks, (unsigned)(LODESTONE_DRIVE_BYTES / 1024));
+        exit(2);
+    }
+}
+
+// A person may want their files back from a drive the board is about to format.
+bool port_drive_before_format(void) {
+    if (flash_sim_image_is_blank()) {
+        return true;
+    }
+    const char *image = flash_sim_image_path();
+    char copy[4096];
+    for (int n = 0; n < 1000; n++) {
+        if (n == 0) {
+            snprintf(copy, sizeof copy, "%s.bak", image);
+        } else {
+            snprintf(copy, sizeof copy, "%s.bak.%d", image, n);
+        }
+        if (access(copy, F_OK) == 0) {
+            continue;
+        }
+        if (!flash_sim_save_image(copy)) {
+            break;
+        }
+        fprintf(stderr, "lodestone: %s holds no file system the board can mount, so the board formats it afresh; "
+                "what it held is saved as %s\n", image, copy);
+        return true;
+    }
+    fprintf(stderr, "lodestone: %s holds no file system the board can mount, and no copy of it could be saved: "
+            "it is left as it is\n", image);
+    return false;
 }
 
 namespace {

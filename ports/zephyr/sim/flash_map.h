@@ -15,6 +15,9 @@
 #define LODESTONE_FLASH_AREA_OFFSET (0x8000)
 #define LODESTONE_FLASH_AREA_SIZE (0x7F8000)
 #define LODESTONE_FLASH_PAGE_SIZE (4096)
+// The drive's FAT volume: the area less its last three pages (two journal pages and the scratch
+// page of the flash layer).
+#define LODESTONE_DRIVE_BYTES (LODESTONE_FLASH_AREA_SIZE - 3 * LODESTONE_FLASH_PAGE_SIZE)
 
 struct flash_area {
     uint8_t fa_id;

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "lib/rtos/os_errno.h"
@@ -51,9 +53,10 @@ struct guard {
 };
 
 // Grows a short image with erased bytes; a longer one is refused rather than cut.
-bool fill_to_area_size(int fd, off_t size) {
+bool fill_to_area_size(int fd, off_t size, char *error, size_t error_size) {
     if (size > (off_t)LODESTONE_FLASH_AREA_SIZE) {
-        printk("flash image %s is larger than the flash area (%ld bytes)\n", image_path, (long)size);
+        snprintf(error, error_size, "the flash image %s is larger than the flash (%lld bytes; the flash holds %u)",
+                 image_path, (long long)size, (unsigned)LODESTONE_FLASH_AREA_SIZE);
         return false;
     }
     static uint8_t erased[LODESTONE_FLASH_PAGE_SIZE];
@@ -65,6 +68,8 @@ bool fill_to_area_size(int fd, off_t size) {
         }
         ssize_t done = pwrite(fd, erased, n, size);
         if (done <= 0) {
+            snprintf(error, error_size, "cannot write the flash image %s: %s", image_path,
+                     done < 0 ? strerror(errno) : "nothing written");
             return false;
         }
         size += done;
@@ -72,24 +77,43 @@ bool fill_to_area_size(int fd, off_t size) {
     return true;
 }
 
-bool map_image() {
+bool map_image(char *error, size_t error_size) {
     if (image != nullptr) {
         return true;
     }
+    bool existed = access(image_path, F_OK) == 0;
     int fd = open(image_path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        printk("flash image %s cannot be opened\n", image_path);
+        const char *what = !existed ? "create" : errno == EACCES || errno == EROFS || errno == EPERM ? "write" : "open";
+        snprintf(error, error_size, "cannot %s the flash image %s: %s", what, image_path, strerror(errno));
         return false;
     }
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && fill_to_area_size(fd, st.st_size);
-    void *mapped = ok ? mmap(nullptr, LODESTONE_FLASH_AREA_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        snprintf(error, error_size, "cannot open the flash image %s: it is not a regular file", image_path);
+        close(fd);
+        return false;
+    }
+    if (!fill_to_area_size(fd, st.st_size, error, error_size)) {
+        close(fd);
+        return false;
+    }
+    void *mapped = mmap(nullptr, LODESTONE_FLASH_AREA_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (mapped == MAP_FAILED) {
-        printk("flash image %s cannot be mapped\n", image_path);
+        snprintf(error, error_size, "cannot map the flash image %s: %s", image_path, strerror(errno));
         return false;
     }
     image = (uint8_t *)mapped;
+    return true;
+}
+
+bool map_image() {
+    char error[512];
+    if (!map_image(error, sizeof error)) {
+        printk("%s\n", error);
+        return false;
+    }
     return true;
 }
 
@@ -293,6 +317,51 @@ int flash_get_page_info_by_offs(const device *dev, off_t offset, flash_pages_inf
 }
 
 // ---- Simulation controls -----------------------------------------------------------------------
+
+bool flash_sim_open_image(char *error, size_t error_size) {
+    guard g;
+    return map_image(error, error_size);
+}
+
+bool flash_sim_image_is_blank(void) {
+    guard g;
+    if (!map_image()) {
+        return true;
+    }
+    for (size_t i = 0; i < LODESTONE_FLASH_AREA_SIZE; i++) {
+        if (image[i] != FLASH_SIM_ERASED) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool flash_sim_save_image(const char *path) {
+    guard g;
+    if (!map_image()) {
+        return false;
+    }
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = true;
+    for (size_t at = 0; ok && at < LODESTONE_FLASH_AREA_SIZE;) {
+        ssize_t n = write(fd, image + at, LODESTONE_FLASH_AREA_SIZE - at);
+        ok = n > 0;
+        at += ok ? (size_t)n : 0;
+    }
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        unlink(path);
+    }
+    return ok;
+}
+
+const uint8_t *flash_sim_image_bytes(void) {
+    guard g;
+    return map_image() ? image : nullptr;
+}
 
 void flash_sim_set_image_path(const char *path) {
     guard g;

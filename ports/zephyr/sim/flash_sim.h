@@ -22,6 +22,15 @@ void flash_sim_set_image_path(const char *path);
 const char *flash_sim_image_path(void);
 // Unmaps the image (the next open maps it again); counters and faults stay.
 void flash_sim_close(void);
+// Opens (creating it erased when missing) and maps the image now; false with the reason in
+// error ("cannot create the flash image ...: ...", too large, ...) when it cannot be used.
+bool flash_sim_open_image(char *error, size_t error_size);
+// The whole image, mapped (null when it cannot be).
+const uint8_t *flash_sim_image_bytes(void);
+// Every byte is erased: nothing on it a person could want back.
+bool flash_sim_image_is_blank(void);
+// Writes a copy of the image to a new file at path (never over an existing one).
+bool flash_sim_save_image(const char *path);
 
 enum flash_sim_op_t : uint8_t { FLASH_SIM_READ = 0, FLASH_SIM_PROGRAM, FLASH_SIM_ERASE, FLASH_SIM_OP_COUNT };
 

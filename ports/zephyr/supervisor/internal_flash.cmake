@@ -4,5 +4,6 @@ add_library(lodestone_internal_flash STATIC
   ${CMAKE_CURRENT_LIST_DIR}/internal_flash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_journal.cpp)
 add_dependencies(lodestone_internal_flash ketch_qstr_generated)
-# ketch_inflate for its CRC-32 (the journal's check).
-target_link_libraries(lodestone_internal_flash PUBLIC lodestone_flash_sim lodestone_port_heap lodestone_rtos ketch_inflate)
+# ketch_inflate for its CRC-32 (the journal's check), lodestone_fat to read the volume's size.
+target_link_libraries(lodestone_internal_flash PUBLIC lodestone_flash_sim lodestone_port_heap lodestone_rtos ketch_inflate
+  lodestone_fat)

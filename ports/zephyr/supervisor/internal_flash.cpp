@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "extmod/crc32.h"
+#include "lib/fat/fat.h"
 #include "lib/rtos/kernel.h"
 #include "ports/zephyr/sim/flash_map.h"
 #include "ports/zephyr/supervisor/flash_journal.h"
@@ -374,38 +375,29 @@ bool read_layout(const flash_area *fa) {
     return true;
 }
 
-uint32_t load_le(const uint8_t *p, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; i--) {
-        v = v << 8 | p[i];
-    }
-    return v;
-}
-
-// The volume starts at flash block 0. One made before the journal pages existed claims their
-// blocks (its size was the area up to the scratch page).
-bool volume_claims_journal_pages() {
+// The volume starts at flash block 0. One that claims more blocks than the drive has (made for
+// the earlier layout, which had no journal pages, or by mkfs.fat over the whole image) reaches
+// into the journal and scratch pages: it is mounted as it is, read-only, so that nothing the
+// journal writes can land on its files.
+uint32_t claimed_blocks() {
     uint8_t boot[FILESYSTEM_BLOCK_SIZE];
-    if (!internal_flash_read(0, boot, sizeof boot) || (boot[0] != 0xEB && boot[0] != 0xE9) || boot[510] != 0x55 ||
-        boot[511] != 0xAA) {
-        return false;
-    }
-    uint32_t total = load_le(boot + 19, 2);
-    if (total == 0) {
-        total = load_le(boot + 32, 4);
-    }
-    return total > block_count;
+    return internal_flash_read(0, boot, sizeof boot) ? fat_volume_sectors(boot) : 0;
 }
 
 void open_journal() {
+    uint32_t claimed = claimed_blocks();
+    if (claimed > block_count) {
+        // The journal pages may hold its data, never a record: they are not read as a journal.
+        read_only = true;
+        uint32_t area_blocks = (uint32_t)((scratch_page + (off_t)page_size) / FILESYSTEM_BLOCK_SIZE);
+        block_count = claimed < area_blocks ? claimed : area_blocks;
+        printk("LODESTONE drive claims %u blocks, more than the %u outside the journal: read-only until it is "
+               "erased\n", (unsigned)claimed, (unsigned)(journal_pages / FILESYSTEM_BLOCK_SIZE));
+        return;
+    }
     flash_journal_open(journal_pages, page_size);
     if (!finish_open_copy()) {
         printk("flash journal: an interrupted page copy could not be finished\n");
-    }
-    if (volume_claims_journal_pages()) {
-        read_only = true;
-        block_count = (uint32_t)(scratch_page / FILESYSTEM_BLOCK_SIZE);
-        printk("LODESTONE drive was made for the earlier flash layout: read-only until it is erased\n");
     }
 }
 
@@ -448,11 +440,16 @@ uint32_t supervisor_flash_get_block_count(void) { return area != nullptr ? block
 
 bool supervisor_flash_is_read_only(void) { return read_only; }
 
+// The board has nowhere else to keep what an unmountable drive held (the simulated board does).
+__attribute__((weak)) bool port_drive_before_format(void) { return true; }
+
 void supervisor_flash_prepare_format(void) {
     flash_locked locked;
     if (read_only) {
+        // The old volume goes: its blocks in the journal pages are the journal's again.
         read_only = false;
         block_count = (uint32_t)(journal_pages / FILESYSTEM_BLOCK_SIZE);
+        flash_journal_open(journal_pages, page_size);
     }
 }
 
