@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "py/builtins.h"
+#include "py/frozen.h"
 #include "py/objexcept.h"
 #include "py/objlist.h"
 #include "py/objmodule.h"
@@ -37,15 +38,32 @@ void print_welcome() {
 
 void collect_name(void *ctx, qstr name) { kt_obj_list_append(*(kt_obj_t *)ctx, kt_obj_new_qstr(name)); }
 
+void collect_frozen_name(void *ctx, const char *name, size_t len) { collect_name(ctx, qstr_from_strn(name, len)); }
+
+// Built-in and frozen modules, sorted, each name once (a frozen module may stand in for an
+// extensible built-in one of the same name).
+kt_obj_t module_names(size_t *n, kt_obj_t **items) {
+    kt_obj_t names = kt_obj_new_list(0, nullptr);
+    kt_module_for_each_builtin_name(collect_name, &names);
+    kt_frozen_for_each_module_name(collect_frozen_name, &names);
+    kt_obj_list_sort_in_place(names, KT_OBJ_NULL, false);
+    kt_obj_get_array(names, n, items);
+    size_t kept = 0;
+    for (size_t i = 0; i < *n; ++i) {
+        if (kept == 0 || !kt_obj_equal((*items)[kept - 1], (*items)[i])) {
+            (*items)[kept++] = (*items)[i];
+        }
+    }
+    *n = kept;
+    return names;
+}
+
 // Sorted names, filled column by column; every name but the last of its row is padded to the
 // next multiple of the column width beyond its length.
 void print_modules() {
-    kt_obj_t names = kt_obj_new_list(0, nullptr);
-    kt_module_for_each_builtin_name(collect_name, &names);
-    kt_obj_list_sort_in_place(names, KT_OBJ_NULL, false);
     size_t n;
     kt_obj_t *items;
-    kt_obj_get_array(names, &n, &items);
+    module_names(&n, &items);
     size_t rows = (n + MODULE_COLUMNS - 1) / MODULE_COLUMNS;
     for (size_t row = 0; row < rows; ++row) {
         for (size_t col = 0; col < MODULE_COLUMNS; ++col) {
@@ -64,7 +82,11 @@ void print_modules() {
         }
         kt_print_str(out(), "\n");
     }
-    kt_cprintf(out(), KT_ERROR_TEXT("Plus any modules on the filesystem\n"));
+    kt_cprintf(out(), KT_ERROR_TEXT("Plus any modules on the filesystem. Import looks among the built-in modules,\n"
+                                    "then in each sys.path entry in order: '/' and '/lib' on the drive, then\n"
+                                    "'.frozen', the modules above written in Python (a file in /lib wins),\n"));
+    kt_cprintf(out(), KT_ERROR_TEXT("then array, binascii, collections, errno, io, json, re and select, which\n"
+                                    "a file of the same name also overrides.\n"));
 }
 
 void print_entries(kt_obj_dict_t *dict) {

@@ -1,12 +1,14 @@
 // __import__: built-in modules first (except the extensible ones), then each sys.path entry
 // (package directory with __init__.py or __init__.kty, N.py, N.kty, a bare directory as a
 // namespace package), then the extensible built-in modules; relative imports by level.
-// Files are found through the file system's import test and read through its source reader.
+// Files are found through the file system's import test and read through its source reader;
+// paths under ".frozen" name the modules frozen into the program instead.
 
 #include <cstring>
 
 #include "extmod/vfs.h"
 #include "py/builtins.h"
+#include "py/frozen.h"
 #include "py/gc.h"
 #include "py/lexer.h"
 #include "py/misc.h"
@@ -58,10 +60,15 @@ void path_set(import_path_t *p, const char *dir, size_t dir_len, const char *nam
     path_add(p, name, name_len);
 }
 
+kt_import_stat_t import_stat(const char *path) {
+    const char *frozen = kt_frozen_path_below_root(path);
+    return frozen != nullptr ? kt_frozen_import_stat(frozen) : kt_vfs_import_stat(path);
+}
+
 bool is_file_with(import_path_t *p, const char *suffix) {
     size_t len = p->len;
     path_add(p, suffix, std::strlen(suffix));
-    bool found = kt_vfs_import_stat(p->text) == KT_IMPORT_STAT_FILE;
+    bool found = import_stat(p->text) == KT_IMPORT_STAT_FILE;
     p->len = len;
     p->text[len] = '\0';
     return found;
@@ -82,7 +89,7 @@ const char *module_file(import_path_t *p, const char *py, const char *kty) {
 // A directory with __init__ is a package; else a module file beside it wins; else the
 // directory is a namespace package.
 found_t stat_module(import_path_t *p) {
-    bool is_dir = kt_vfs_import_stat(p->text) == KT_IMPORT_STAT_DIR;
+    bool is_dir = import_stat(p->text) == KT_IMPORT_STAT_DIR;
     if (is_dir) {
         if (const char *init = module_file(p, "/__init__.py", "/__init__.kty")) {
             return {FOUND_PACKAGE, init};
@@ -103,6 +110,17 @@ void load_precompiled(kt_obj_t module, qstr file) {
     kt_call_in_namespaces(kt_make_function_from_proto_fun(cm.rc, context, nullptr), globals, globals);
 }
 
+// A frozen module's code stays in read-only memory; its __file__ is the name its tracebacks show.
+void load_frozen(kt_obj_t module, const kt_frozen_module_t *frozen) {
+    kt_module_context_t *context = (kt_module_context_t *)KT_OBJ_TO_PTR(module);
+    kt_compiled_module_t cm = {context, nullptr, 0, 0};
+    kt_raw_code_load_rom(frozen->image, frozen->image_len, &cm);
+    kt_obj_dict_t *globals = context->module.globals;
+    kt_obj_dict_store(KT_OBJ_FROM_PTR(globals), KT_ROM_QSTR(KT_QSTR___file__),
+                      kt_obj_new_qstr(context->constants.qstr_table[0]));
+    kt_call_in_namespaces(kt_make_function_from_proto_fun(cm.rc, context, nullptr), globals, globals);
+}
+
 void load_source(kt_obj_t module, qstr file) {
     kt_lexer_t *lex = kt_lexer_new_from_file(file);
     kt_obj_dict_t *globals = kt_obj_module_get_globals(module);
@@ -113,6 +131,16 @@ void load_source(kt_obj_t module, qstr file) {
 void load_file(kt_obj_t module, import_path_t *p, const char *suffix) {
     size_t len = p->len;
     path_add(p, suffix, std::strlen(suffix));
+    if (const char *below_root = kt_frozen_path_below_root(p->text)) {
+        const kt_frozen_module_t *frozen = kt_frozen_find(below_root);
+        p->len = len;
+        p->text[len] = '\0';
+        if (frozen == nullptr) {
+            kt_raise_msg(&kt_type_ImportError, nullptr); // the test found only what the table holds
+        }
+        load_frozen(module, frozen);
+        return;
+    }
     qstr file = qstr_from_strn(p->text, p->len);
     p->len = len;
     p->text[len] = '\0';

@@ -7,6 +7,7 @@
 add_library(ketch_builtins STATIC
   ${CMAKE_CURRENT_LIST_DIR}/builtin_attr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/builtin_compile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frozen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/builtin_help.cpp
   ${CMAKE_CURRENT_LIST_DIR}/builtin_import.cpp
   ${CMAKE_CURRENT_LIST_DIR}/builtin_input.cpp

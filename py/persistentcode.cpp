@@ -24,6 +24,7 @@ struct loader_t {
     nlr_jump_callback_node_t node;
     kt_reader_t *reader;
     kt_compiled_module_t *cm;
+    kt_reader_mem_t *in_place; // a memory reader whose code blocks stay where they lie, or null
 };
 
 void close_reader(nlr_jump_callback_node_t *node) {
@@ -292,7 +293,7 @@ kt_uint_t prelude_flags(const byte *code, size_t len) {
 // A code block whose children are still being read.
 struct code_frame_t {
     kt_raw_code_t *rc;
-    byte *code;
+    const byte *code;
     size_t len;
     kt_raw_code_t **children;
     size_t n_children, n_read, children_alloc;
@@ -302,6 +303,17 @@ struct code_stack_t {
     code_frame_t *frames;
     size_t n, alloc;
 };
+
+// A code block of an image in read-only memory is used where it lies: it costs no RAM.
+const byte *take_in_place(loader_t *ld, size_t len) {
+    kt_reader_mem_t *r = ld->in_place;
+    if ((size_t)(r->end - r->cur) < len) {
+        raise_incompatible();
+    }
+    const byte *code = r->cur;
+    r->cur += len;
+    return code;
+}
 
 void read_code_entry(loader_t *ld, code_stack_t *s) {
     size_t kind_len = read_uint(ld);
@@ -313,7 +325,7 @@ void read_code_entry(loader_t *ld, code_stack_t *s) {
     std::memset(f, 0, sizeof(*f));
     f->rc = kt_emit_glue_new_raw_code();
     f->len = kind_len >> KT_KTY_KIND_LEN_SHIFT;
-    f->code = read_bytes(ld, f->len);
+    f->code = ld->in_place != nullptr ? take_in_place(ld, f->len) : read_bytes(ld, f->len);
     if (kind_len & KT_KTY_HAS_CHILDREN) {
         f->n_children = read_uint(ld);
         if (f->n_children > KT_KTY_MAX_CHILDREN) {
@@ -364,12 +376,11 @@ void verify(loader_t *ld, const kt_raw_code_t *rc) {
     }
 }
 
-} // namespace
-
-void kt_raw_code_load(kt_reader_t *reader, kt_compiled_module_t *cm) {
+void load(kt_reader_t *reader, kt_compiled_module_t *cm, bool in_place) {
     loader_t ld;
     ld.reader = reader;
     ld.cm = cm;
+    ld.in_place = in_place ? (kt_reader_mem_t *)reader->data : nullptr;
     cm->rc = nullptr;
     nlr_push_jump_callback(&ld.node, close_reader);
     read_header(&ld);
@@ -379,6 +390,10 @@ void kt_raw_code_load(kt_reader_t *reader, kt_compiled_module_t *cm) {
     cm->rc = rc; // only verified code is handed out
     nlr_pop_jump_callback(true);
 }
+
+} // namespace
+
+void kt_raw_code_load(kt_reader_t *reader, kt_compiled_module_t *cm) { load(reader, cm, false); }
 
 void kt_raw_code_load_file(qstr file_name, kt_compiled_module_t *cm) {
     kt_reader_t reader;
@@ -390,4 +405,10 @@ void kt_raw_code_load_mem(const uint8_t *buf, size_t len, kt_compiled_module_t *
     kt_reader_t reader;
     kt_reader_new_mem(&reader, buf, len, 0);
     kt_raw_code_load(&reader, cm);
+}
+
+void kt_raw_code_load_rom(const uint8_t *image, size_t len, kt_compiled_module_t *cm) {
+    kt_reader_t reader;
+    kt_reader_new_mem(&reader, image, len, KT_READER_MEM_ROM);
+    load(&reader, cm, true);
 }

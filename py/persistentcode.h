@@ -74,3 +74,6 @@ void kt_raw_code_load(kt_reader_t *reader, kt_compiled_module_t *cm);
 void kt_raw_code_load_file(qstr file_name, kt_compiled_module_t *cm);
 // Loads from bytes in memory (not taken over: the caller keeps them).
 void kt_raw_code_load_mem(const uint8_t *buf, size_t len, kt_compiled_module_t *cm);
+// Loads an image in read-only memory that outlives the module (a frozen module in flash): the
+// code blocks are used in place, so only the tables and records cost RAM.
+void kt_raw_code_load_rom(const uint8_t *image, size_t len, kt_compiled_module_t *cm);

@@ -6,6 +6,7 @@
 
 #include "extmod/vfs.h"
 #include "ports/zephyr/supervisor/port_heap.h"
+#include "py/frozen.h"
 #include "py/gc.h"
 #include "py/nlr.h"
 #include "py/objlist.h"
@@ -55,10 +56,12 @@ void *allocate_block(const char *key, size_t default_bytes, safe_mode_t safe_mod
     return block;
 }
 
+// The user's own libraries in /lib come before the frozen ones, so a /lib/functools.py wins, as
+// a directory on PYTHONPATH wins over CPython's standard library.
 void set_sys_path(void) {
-    kt_obj_t items[3] = {kt_obj_new_qstr(KT_QSTR_), kt_obj_new_qstr(qstr_from_str("/")),
-                         kt_obj_new_qstr(qstr_from_str("/lib"))};
-    KT_STATE_VM(sys_mutable)[0] = kt_obj_new_list(3, items);
+    kt_obj_t items[4] = {kt_obj_new_qstr(KT_QSTR_), kt_obj_new_qstr(qstr_from_str("/")),
+                         kt_obj_new_qstr(qstr_from_str("/lib")), kt_obj_new_qstr(qstr_from_str(KT_FROZEN_ROOT))};
+    KT_STATE_VM(sys_mutable)[0] = kt_obj_new_list(4, items);
     kt_obj_list_init(&KT_STATE_VM(kt_sys_argv_obj), 0);
 }
 

@@ -63,18 +63,24 @@ class BoardImport(unittest.TestCase):
             "shadowed.py": "WHO = '/shadowed.py'\n",
             "lib/pkg/__init__.py": "from . import inner\n",
             "lib/pkg/inner.py": "WHO = '/lib/pkg/inner.py'\n",
-            "code.py": ("import sys, json, deep, shadowed, pkg\n"
+            "lib/keyword.py": "WHO = '/lib/keyword.py'\n",
+            "code.py": ("import sys, json, deep, shadowed, pkg, keyword\n"
                         "print(sys.path)\n"
-                        "print(json.WHO, deep.WHO, shadowed.WHO, pkg.inner.WHO)\n"
-                        "print(pkg.__path__, pkg.__file__, deep.__file__)\n"),
+                        "print(json.WHO, deep.WHO, shadowed.WHO, pkg.inner.WHO, keyword.WHO)\n"
+                        "print(pkg.__path__, pkg.__file__, deep.__file__)\n"
+                        "del sys.modules['keyword']\n"
+                        "sys.path.remove('/lib')\n"
+                        "import keyword\n"
+                        "print(keyword.__file__, keyword.iskeyword('while'))\n"),
         }
         harness.mtools("mmd", "-i", self.image, "::lib/pkg", check=False)
         for name, text in files.items():
             harness.put_file(self.image, name, text)
         self.assertEqual(code_output(self.image),
-                         "['', '/', '/lib']\n"
-                         "/lib/json.py /lib/deep.py /shadowed.py /lib/pkg/inner.py\n"
-                         "/lib/pkg /lib/pkg/__init__.py /lib/deep.py\n")
+                         "['', '/', '/lib', '.frozen']\n"
+                         "/lib/json.py /lib/deep.py /shadowed.py /lib/pkg/inner.py /lib/keyword.py\n"
+                         "/lib/pkg /lib/pkg/__init__.py /lib/deep.py\n"
+                         ".frozen/keyword.py True\n")
 
 
 def main():

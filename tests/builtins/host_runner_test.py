@@ -60,8 +60,9 @@ class Help(unittest.TestCase):
         status, out = ketch('help("modules")')
         self.assertEqual(status, 0)
         lines = out.splitlines()
-        self.assertEqual(lines[-1], "Plus any modules on the filesystem")
-        rows = lines[:-1]
+        note = next(i for i, line in enumerate(lines) if line.startswith("Plus any modules on the filesystem."))
+        self.assertIn("'.frozen'", "\n".join(lines[note:]))
+        rows = lines[:note]
         names = [name for row in rows for name in row.split()]
         column_major = [None] * len(names)
         n_rows = math.ceil(len(names) / 4)
@@ -78,7 +79,8 @@ class Help(unittest.TestCase):
                 last = c == len(row) - 1
                 expected += name if last else name.ljust((len(name) // 18 + 1) * 18)
             self.assertEqual(line, expected)
-        for required in ("__future__", "__main__", "builtins", "errno", "gc", "io", "ketch", "sys", "traceback"):
+        for required in ("__future__", "__main__", "builtins", "errno", "gc", "io", "ketch", "sys", "traceback",
+                         "keyword"):
             self.assertIn(required, names)
         self.assertNotIn("usys", names)
         # Every module listed is there to import (the list is made from the modules built in).
@@ -129,6 +131,22 @@ class Precompiled(unittest.TestCase):
                                   text=True, check=True).stdout
             got = subprocess.run([KETCH, os.path.join(kty, "main.py")], capture_output=True, text=True)
             self.assertEqual((got.returncode, got.stdout), (0, want))
+
+
+class Frozen(unittest.TestCase):
+    """The frozen modules come after the program's directory on the path, so a file of the same
+    name next to the program wins, as a script's neighbour shadows CPython's standard library."""
+
+    def test_path_order_and_a_file_of_the_same_name_wins(self):
+        status, out = ketch("import sys, keyword\nprint(sys.path, keyword.__file__, keyword.iskeyword('yield'))")
+        self.assertEqual((status, out), (0, "['', '.frozen'] .frozen/keyword.py True\n"))
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "keyword.py"), "w") as f:
+                f.write("def iskeyword(word):\n    return 'mine'\n")
+            with open(os.path.join(d, "main.py"), "w") as f:
+                f.write("import keyword, sys\nprint(keyword.iskeyword('if'), sys.path[-1])\n")
+            got = subprocess.run([KETCH, os.path.join(d, "main.py")], capture_output=True, text=True)
+            self.assertEqual((got.returncode, got.stdout), (0, "mine .frozen\n"))
 
 
 def main():

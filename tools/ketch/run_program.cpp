@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ports/zephyr/supervisor/port_heap.h"
+#include "py/frozen.h"
 #include "py/gc.h"
 #include "py/lexer.h"
 #include "py/nlr.h"
@@ -61,6 +62,8 @@ void set_sys_path_and_argv(const ketch_options_t &o) {
         path->items[0] = slash == nullptr ? kt_obj_new_qstr(KT_QSTR_)
                                           : kt_obj_new_str(o.file, (size_t)(slash - o.file));
     }
+    // The frozen modules come after the program's directory, as the board's come after /lib.
+    kt_obj_list_append(KT_OBJ_FROM_PTR(path), kt_obj_new_qstr(qstr_from_str(KT_FROZEN_ROOT)));
     kt_obj_t argv = KT_OBJ_FROM_PTR(&KT_STATE_VM(kt_sys_argv_obj));
     const char *arg0 = o.file != nullptr ? o.file : o.code != nullptr ? "-c" : "";
     kt_obj_list_append(argv, kt_obj_new_str(arg0, std::strlen(arg0)));
