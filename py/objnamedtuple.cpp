@@ -2,12 +2,15 @@
 
 #include "py/objnamedtuple.h"
 
+#include "py/argcheck.h"
 #include "py/misc.h"
+#include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objlist.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/print.h"
 #include "py/runtime.h"
 
@@ -45,12 +48,19 @@ void namedtuple_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     }
 }
 
+// The defaults of the type (field name to value), kept in its namespace as _field_defaults.
+kt_obj_t field_defaults(const kt_obj_type_t *type) {
+    kt_obj_t d = kt_obj_dict_get(KT_OBJ_FROM_PTR(KT_OBJ_TYPE_GET_SLOT(type, locals_dict)),
+                                 kt_obj_new_qstr(KT_QSTR__field_defaults));
+    return d == KT_OBJ_NULL ? kt_obj_new_dict(0) : d;
+}
+
 kt_obj_t namedtuple_make_new(const kt_obj_type_t *type_in, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     const kt_obj_namedtuple_type_t *type = (const kt_obj_namedtuple_type_t *)type_in;
     size_t n = type->n_fields;
-    if (n_args + n_kw != n) {
+    if (n_args > n) {
         kt_raise_TypeError_varg(KT_ERROR_TEXT("function takes %d positional arguments but %d were given"), (int)n,
-                                (int)(n_args + n_kw));
+                                (int)n_args);
     }
     kt_obj_tuple_t *t = kt_obj_malloc_var(kt_obj_tuple_t, kt_obj_t, n, type_in);
     t->len = n;
@@ -70,8 +80,71 @@ kt_obj_t namedtuple_make_new(const kt_obj_type_t *type_in, size_t n_args, size_t
         }
         t->items[i] = args[n_args + 2 * k + 1];
     }
+    kt_obj_t defaults = KT_OBJ_NULL;
+    for (size_t i = 0; i < n; ++i) {
+        if (t->items[i] == KT_OBJ_NULL) {
+            defaults = defaults == KT_OBJ_NULL ? field_defaults(type_in) : defaults;
+            t->items[i] = kt_obj_dict_get(defaults, kt_obj_new_qstr(type->fields[i]));
+            if (t->items[i] == KT_OBJ_NULL) {
+                kt_raise_TypeError_varg(KT_ERROR_TEXT("missing required argument '%q'"), type->fields[i]);
+            }
+        }
+    }
     return KT_OBJ_FROM_PTR(t);
 }
+
+// The named tuple a method works on: self, or the one an instance of a subclass holds.
+kt_obj_t self_tuple(kt_obj_t self) { return kt_obj_native_of(self); }
+
+// The fields by name, in field order.
+kt_obj_t namedtuple_asdict(kt_obj_t self) {
+    kt_obj_t t = self_tuple(self);
+    const kt_obj_namedtuple_type_t *type = nt_type(t);
+    const kt_obj_t *items = ((const kt_obj_tuple_t *)KT_OBJ_TO_PTR(t))->items;
+    kt_obj_t d = kt_obj_new_dict(type->n_fields);
+    for (size_t i = 0; i < type->n_fields; ++i) {
+        kt_obj_dict_store(d, kt_obj_new_qstr(type->fields[i]), items[i]);
+    }
+    return d;
+}
+KT_DEFINE_CONST_FUN_OBJ_1(namedtuple_asdict_obj, namedtuple_asdict);
+
+// A new tuple of self's class with the fields given by keyword replaced.
+kt_obj_t namedtuple_replace(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    if (n_args != 1) {
+        kt_raise_TypeError(KT_ERROR_TEXT("_replace() takes keyword arguments only"));
+    }
+    kt_obj_t t = self_tuple(args[0]);
+    const kt_obj_namedtuple_type_t *type = nt_type(t);
+    kt_obj_t items = kt_obj_new_tuple(type->n_fields, ((const kt_obj_tuple_t *)KT_OBJ_TO_PTR(t))->items);
+    kt_obj_t *values = ((kt_obj_tuple_t *)KT_OBJ_TO_PTR(items))->items;
+    for (size_t k = 0; k < kw_args->alloc; ++k) {
+        if (!kt_map_slot_is_filled(kw_args, k)) {
+            continue;
+        }
+        kt_obj_t key = kw_args->table[k].key;
+        kt_int_t i = kt_obj_is_qstr(key) ? field_index(type, kt_obj_qstr_value(key)) : -1;
+        if (i < 0) {
+            kt_raise_ValueError_varg(KT_ERROR_TEXT("got an unexpected field name '%q'"),
+                                     kt_obj_is_qstr(key) ? kt_obj_qstr_value(key) : (qstr)KT_QSTR_);
+        }
+        values[i] = kw_args->table[k].value;
+    }
+    return kt_call_function_n_kw(KT_OBJ_FROM_PTR(kt_obj_get_type(args[0])), type->n_fields, 0, values);
+}
+KT_DEFINE_CONST_FUN_OBJ_KW(namedtuple_replace_obj, 1, namedtuple_replace);
+
+// A class method: a new tuple of the class from the items of an iterable.
+kt_obj_t namedtuple_make(kt_obj_t cls, kt_obj_t iterable) {
+    kt_obj_t items = kt_call_function_1(KT_OBJ_FROM_PTR(&kt_type_tuple), iterable);
+    size_t n;
+    kt_obj_t *values;
+    kt_obj_tuple_get(items, &n, &values);
+    return kt_call_function_n_kw(cls, n, 0, values);
+}
+KT_DEFINE_CONST_FUN_OBJ_2(namedtuple_make_fun_obj, namedtuple_make);
+KT_CONSTINIT const kt_obj_static_class_method_t namedtuple_make_obj = {{&kt_type_classmethod},
+                                                                     KT_ROM_PTR(&namedtuple_make_fun_obj)};
 
 qstr field_name(kt_obj_t o) {
     if (kt_obj_is_qstr(o)) {
@@ -103,7 +176,19 @@ kt_obj_t split_field_names(kt_obj_t text_in) {
     return names;
 }
 
-kt_obj_t namedtuple(kt_obj_t name, kt_obj_t fields) {
+// namedtuple(typename, field_names, *, rename=False, defaults=None, module=None): the defaults
+// belong to the last fields.
+kt_obj_t namedtuple(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    static constinit const kt_arg_t allowed[] = {
+        {KT_QSTR_typename, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
+        {KT_QSTR_field_names, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
+        {KT_QSTR_rename, KT_ARG_KW_ONLY | KT_ARG_BOOL, {.u_bool = false}},
+        {KT_QSTR_defaults, KT_ARG_KW_ONLY | KT_ARG_OBJ, {.u_obj = kt_const_none}},
+        {KT_QSTR_module, KT_ARG_KW_ONLY | KT_ARG_OBJ, {.u_obj = kt_const_none}},
+    };
+    kt_arg_val_t vals[KT_ARRAY_SIZE(allowed)];
+    kt_arg_parse_all(n_args, args, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+    kt_obj_t fields = vals[1].u_obj;
     if (kt_obj_is_qstr(fields) || kt_obj_is_exact_type(fields, &kt_type_str)) {
         fields = split_field_names(fields);
     } else if (!kt_obj_is_exact_type(fields, &kt_type_list) && !kt_obj_is_exact_type(fields, &kt_type_tuple)) {
@@ -112,12 +197,27 @@ kt_obj_t namedtuple(kt_obj_t name, kt_obj_t fields) {
     size_t n;
     kt_obj_t *items;
     kt_obj_get_array(fields, &n, &items);
-    return kt_obj_new_namedtuple_type(field_name(name), n, items);
+    kt_obj_t type = kt_obj_new_namedtuple_type(field_name(vals[0].u_obj), n, items);
+    const kt_obj_namedtuple_type_t *nt = (const kt_obj_namedtuple_type_t *)KT_OBJ_TO_PTR(type);
+    if (vals[3].u_obj != kt_const_none) {
+        kt_obj_t defaults = kt_call_function_1(KT_OBJ_FROM_PTR(&kt_type_tuple), vals[3].u_obj);
+        size_t n_defaults;
+        kt_obj_t *values;
+        kt_obj_tuple_get(defaults, &n_defaults, &values);
+        if (n_defaults > n) {
+            kt_raise_TypeError(KT_ERROR_TEXT("got more default values than field names"));
+        }
+        kt_obj_t by_name = field_defaults((const kt_obj_type_t *)nt);
+        for (size_t i = 0; i < n_defaults; ++i) {
+            kt_obj_dict_store(by_name, kt_obj_new_qstr(nt->fields[n - n_defaults + i]), values[i]);
+        }
+    }
+    return type;
 }
 
 } // namespace
 
-KT_DEFINE_CONST_FUN_OBJ_2(kt_collections_namedtuple_obj, namedtuple);
+KT_DEFINE_CONST_FUN_OBJ_KW(kt_collections_namedtuple_obj, 0, namedtuple);
 
 kt_obj_namedtuple_type_t *kt_obj_new_namedtuple_base(size_t n_fields, const kt_obj_t *fields) {
     kt_obj_namedtuple_type_t *t = (kt_obj_namedtuple_type_t *)m_malloc(
@@ -143,6 +243,17 @@ kt_obj_t kt_obj_new_namedtuple_type(qstr name, size_t n_fields, const kt_obj_t *
     kt_obj_full_type_set_slot(t, KT_SLOT_subscr, {.subscr = kt_obj_tuple_subscr});
     kt_obj_full_type_set_slot(t, KT_SLOT_iter, {.iter = kt_obj_tuple_getiter});
     kt_obj_full_type_set_slot(t, KT_SLOT_parent, {.parent = &kt_type_tuple});
-    kt_obj_full_type_set_slot(t, KT_SLOT_locals_dict, {.locals_dict = &kt_tuple_locals_dict});
+    // Its namespace: the tuple methods, the field names, the defaults and the named-tuple methods.
+    kt_obj_t locals = kt_obj_dict_copy(KT_OBJ_FROM_PTR(&kt_tuple_locals_dict));
+    kt_obj_t names = kt_obj_new_tuple(n_fields, nullptr);
+    for (size_t i = 0; i < n_fields; ++i) {
+        ((kt_obj_tuple_t *)KT_OBJ_TO_PTR(names))->items[i] = kt_obj_new_qstr(nt->fields[i]);
+    }
+    kt_obj_dict_store(locals, kt_obj_new_qstr(KT_QSTR__fields), names);
+    kt_obj_dict_store(locals, kt_obj_new_qstr(KT_QSTR__field_defaults), kt_obj_new_dict(0));
+    kt_obj_dict_store(locals, kt_obj_new_qstr(KT_QSTR__asdict), KT_OBJ_FROM_PTR(&namedtuple_asdict_obj));
+    kt_obj_dict_store(locals, kt_obj_new_qstr(KT_QSTR__replace), KT_OBJ_FROM_PTR(&namedtuple_replace_obj));
+    kt_obj_dict_store(locals, kt_obj_new_qstr(KT_QSTR__make), KT_OBJ_FROM_PTR(&namedtuple_make_obj));
+    kt_obj_full_type_set_slot(t, KT_SLOT_locals_dict, {.locals_dict = (kt_obj_dict_t *)KT_OBJ_TO_PTR(locals)});
     return KT_OBJ_FROM_PTR(t);
 }

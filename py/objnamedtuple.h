@@ -13,4 +13,4 @@ struct kt_obj_namedtuple_type_t {
 kt_obj_namedtuple_type_t *kt_obj_new_namedtuple_base(size_t n_fields, const kt_obj_t *fields);
 kt_obj_t kt_obj_new_namedtuple_type(qstr name, size_t n_fields, const kt_obj_t *fields);
 
-extern const struct kt_obj_fun_builtin_fixed_t kt_collections_namedtuple_obj;
+extern const struct kt_obj_fun_builtin_var_t kt_collections_namedtuple_obj;

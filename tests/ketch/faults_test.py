@@ -63,8 +63,10 @@ class Faults(unittest.TestCase):
             ("l = [0]\nl *= 2**30", 1, "MemoryError:"),
             ("from array import array\narray('i', [0]) * 2**30", 1, "MemoryError:"),
             ("from array import array\na = array('i', [0])\na *= 2**30", 1, "MemoryError:"),
-            ("import sys\nfrom collections import deque\nd = deque((), sys.maxsize)\nd.append(1)", 1, "MemoryError:"),
-            ("from collections import deque\nd = deque((), 2**30 + 3)\nd.append(1)", 1, "MemoryError:"),
+            # A deque grows with its items, whatever its maxlen.
+            ("import sys\nfrom collections import deque\nd = deque((), sys.maxsize)\nd.append(1)\nprint(len(d), d.maxlen)",
+             0, "1 2147483647"),
+            ("from collections import deque\nd = deque((), 2**30 + 3)\nd.append(1)\nprint(len(d))", 0, "1"),
             ("bytearray(b'ab') * 2**30", 1, "MemoryError:"),
             ("bytes(2**31 - 1)", 1, "MemoryError:"),
             ("'%.2147483647d' % -3", 1, "MemoryError:"),

@@ -1,5 +1,5 @@
-# collections: deque, namedtuple and OrderedDict; deques and OrderedDicts are shown through
-# lists, since they print differently here.
+# collections: deque, namedtuple and OrderedDict; OrderedDicts are shown through lists, since
+# they print differently here.
 from collections import OrderedDict, deque, namedtuple
 
 
