@@ -449,7 +449,24 @@ void readline_init(vstr_t *line, const char *prompt) {
     auto_indent();
 }
 
+namespace {
+
+// A character cut short by anything but its next byte is shown as far as it came, and the
+// cursor goes past it: every other edit works on whole characters at the cursor.
+void finish_partial_char(int c) {
+    if (!rl.utf8_in_progress || (rl.escape_seq == ESEQ_NONE && is_continuation_byte((uint8_t)c))) {
+        return;
+    }
+    screen_edit_t edit = {0, true, (size_t)1 + rl.utf8_cont_chars};
+    rl.utf8_in_progress = false;
+    rl.utf8_cont_chars = 0;
+    apply(edit, chars_in(rl.orig_line_len, line_len()));
+}
+
+} // namespace
+
 int readline_process_char(int c) {
+    finish_partial_char(c);
     size_t chars_before = chars_in(rl.orig_line_len, line_len());
     screen_edit_t edit = {0, false, 0};
     uint8_t indent_before = rl.auto_indent_state;

@@ -136,6 +136,20 @@ int parse_compile_execute(const void *source, kt_parse_input_kind_t input_kind, 
     return finish(result, classify_exception(exc), exc, options);
 }
 
+int pyexec_drop_input_to_end(void) {
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) != 0) {
+        kt_handle_pending(KT_HANDLE_PENDING_CALLBACKS_AND_CLEAR_EXCEPTIONS);
+        return CHAR_CTRL_C;
+    }
+    int c;
+    do {
+        c = kt_hal_stdin_rx_chr();
+    } while (c != CHAR_CTRL_C && c != CHAR_CTRL_D);
+    nlr_pop();
+    return c;
+}
+
 int pyexec_file(const char *filename, pyexec_result_t *result) {
     return parse_compile_execute(filename, KT_PARSE_FILE_INPUT, EXEC_OPT_SOURCE_FILENAME, result);
 }

@@ -41,4 +41,8 @@ int parse_compile_execute(const void *source, kt_parse_input_kind_t input_kind, 
                           pyexec_result_t *result);
 int pyexec_file(const char *filename, pyexec_result_t *result);
 int pyexec_friendly_repl(void);
+// Reads and drops console input up to the Ctrl-C or Ctrl-D that ends what is being sent (the
+// rest of a paste or a command that cannot be taken); returns that byte, or Ctrl-C when an
+// exception stopped the reading.
+int pyexec_drop_input_to_end(void);
 int pyexec_raw_repl(void);

@@ -31,8 +31,7 @@ void write_banner() {
 }
 
 // Paste mode: bytes as they come, without editing; Ctrl-D runs them, Ctrl-C drops them.
-statement_end_t read_paste(vstr_t *line) {
-    kt_hal_stdout_tx_str("\r\npaste mode; Ctrl-C to cancel, Ctrl-D to finish\r\n=== ");
+statement_end_t read_paste_bytes(vstr_t *line) {
     for (;;) {
         int c = kt_hal_stdin_rx_chr();
         if (c == CHAR_CTRL_C) {
@@ -51,6 +50,23 @@ statement_end_t read_paste(vstr_t *line) {
             kt_hal_stdout_tx_strn(&echo, 1);
         }
     }
+}
+
+statement_end_t read_paste(vstr_t *line) {
+    kt_hal_stdout_tx_str("\r\npaste mode; Ctrl-C to cancel, Ctrl-D to finish\r\n=== ");
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        statement_end_t end = read_paste_bytes(line);
+        nlr_pop();
+        return end;
+    }
+    // A paste larger than the heap: the part that did not fit would otherwise be typed at the
+    // prompt line by line. It is dropped to its end, and so is what came before it.
+    kt_handle_pending(KT_HANDLE_PENDING_CALLBACKS_AND_CLEAR_EXCEPTIONS);
+    pyexec_drop_input_to_end();
+    kt_hal_stdout_tx_str("\r\n");
+    kt_obj_print_exception(&kt_plat_print, KT_OBJ_FROM_PTR(nlr.ret_val));
+    return STATEMENT_ABANDONED;
 }
 
 // The continuation lines of a statement that needs more.

@@ -3,6 +3,7 @@
 
 #include "py/nlr.h"
 #include "py/objexcept.h"
+#include "py/print.h"
 #include "py/reader.h"
 #include "py/runtime.h"
 #include "py/vstr.h"
@@ -54,12 +55,7 @@ void raw_paste_close(void *data) {
     }
     reader->eof = true;
     write_byte(CHAR_CTRL_D);
-    for (;;) {
-        int c = kt_hal_stdin_rx_chr();
-        if (c == CHAR_CTRL_C || c == CHAR_CTRL_D) {
-            return;
-        }
-    }
+    pyexec_drop_input_to_end();
 }
 
 int run_raw_paste(void) {
@@ -136,8 +132,15 @@ int pyexec_raw_repl(void) {
             step = raw_byte(&line, kt_hal_stdin_rx_chr(), &result);
             nlr_pop();
         } else {
-            // An exception while waiting for input (nothing runs): drop the command.
+            // An exception while a command comes in (nothing runs; a command too long for the
+            // heap): the rest of it is dropped, and its Ctrl-D is answered as a run that failed,
+            // so that the sender stays in step instead of its tail running as a command.
             kt_handle_pending(KT_HANDLE_PENDING_CALLBACKS_AND_CLEAR_EXCEPTIONS);
+            if (pyexec_drop_input_to_end() == CHAR_CTRL_D) {
+                kt_hal_stdout_tx_str("OK\x04");
+                kt_obj_print_exception(&kt_plat_print, KT_OBJ_FROM_PTR(nlr.ret_val));
+                kt_hal_stdout_tx_str("\x04");
+            }
             step = RAW_NEW_PROMPT;
         }
         if (step == RAW_RETURN) {

@@ -55,7 +55,13 @@ void background_callback_add(background_callback_t *cb, background_callback_fun 
     cb->data = data;
 }
 void background_callback_add_core(background_callback_t *cb) { (void)cb; }
-void background_callback_run_all(void) {}
+// A test may act at the interpreter's check points (a fuzz target bounds what it runs).
+void kt_test_check_point(void) __attribute__((weak));
+void background_callback_run_all(void) {
+    if (kt_test_check_point != nullptr) {
+        kt_test_check_point();
+    }
+}
 void background_callback_prevent(void) {}
 void background_callback_allow(void) {}
 void background_callback_reset(void) {}
