@@ -20,3 +20,7 @@ bool sim_irq_held(void);
 // Simulation: runs handler(arg) in interrupt context on the calling host thread, as soon as
 // interrupts are not masked. Simulated devices raise their interrupts through it.
 void sim_isr_run(void (*handler)(void *arg), void *arg);
+// Simulation: raises an interrupt from wherever a device changes state. When the caller itself
+// masks interrupts or is a handler, the interrupt is pended and runs as the mask comes off or
+// the handler returns (a pending one is not pended twice); otherwise as sim_isr_run.
+void sim_isr_raise(void (*handler)(void *arg), void *arg);

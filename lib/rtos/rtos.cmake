@@ -1,8 +1,11 @@
-# The operating-system substitute (threads, interrupts, kernel objects, clocks, devices and
-# the simulation's controls), used by the port layer and the simulated board.
+# The operating-system substitute (threads, interrupts, kernel objects, clocks, devices, GPIO
+# over the simulated pin bank, and the simulation's controls), used by the port layer and the
+# simulated board.
 add_library(lodestone_rtos STATIC
   ${CMAKE_CURRENT_LIST_DIR}/device.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gpio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gpio_sim.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hwinfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/irq.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernel_core.cpp
@@ -18,6 +21,7 @@ add_library(lodestone_rtos STATIC
   ${CMAKE_CURRENT_LIST_DIR}/sim_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_kernel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_pins.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/timer.cpp)
 find_package(Threads REQUIRED)
