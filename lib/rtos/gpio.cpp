@@ -80,6 +80,13 @@ int gpio_pin_interrupt_configure(const device *port, gpio_pin_t pin, gpio_flags_
     return api_of(port)->pin_interrupt_configure(port, pin, flags);
 }
 
+int gpio_pin_get_config(const device *port, gpio_pin_t pin, gpio_flags_t *flags) {
+    if (!device_is_ready(port)) {
+        return -OS_ENODEV;
+    }
+    return pin < 32 ? api_of(port)->pin_get_config(port, pin, flags) : -OS_EINVAL;
+}
+
 void gpio_init_callback(gpio_callback *cb, gpio_callback_handler_t handler, gpio_port_pins_t pin_mask) {
     cb->next = nullptr;
     cb->handler = handler;

@@ -63,6 +63,8 @@ struct gpio_driver_api {
     int (*port_set_bits_raw)(const device *port, gpio_port_pins_t pins);
     int (*port_clear_bits_raw)(const device *port, gpio_port_pins_t pins);
     int (*port_toggle_bits)(const device *port, gpio_port_pins_t pins);
+    // The configuration, with the output latch as GPIO_OUTPUT_INIT_HIGH or _LOW on outputs.
+    int (*pin_get_config)(const device *port, gpio_pin_t pin, gpio_flags_t *flags);
     int (*pin_interrupt_configure)(const device *port, gpio_pin_t pin, gpio_flags_t flags);
     int (*manage_callback)(const device *port, gpio_callback *cb, bool add);
 };
@@ -80,6 +82,8 @@ int gpio_pin_set_raw(const device *port, gpio_pin_t pin, int value);
 int gpio_pin_get(const device *port, gpio_pin_t pin);
 int gpio_pin_set(const device *port, gpio_pin_t pin, int value);
 int gpio_pin_interrupt_configure(const device *port, gpio_pin_t pin, gpio_flags_t flags);
+// The pin's configuration; on an output, GPIO_OUTPUT_INIT_HIGH or _LOW tells the latch.
+int gpio_pin_get_config(const device *port, gpio_pin_t pin, gpio_flags_t *flags);
 
 void gpio_init_callback(gpio_callback *cb, gpio_callback_handler_t handler, gpio_port_pins_t pin_mask);
 // -ENOSYS on a port without callback support. A callback is on one port at most.

@@ -41,6 +41,16 @@ int port_toggle_bits(const device *port, gpio_port_pins_t pins) {
     return 0;
 }
 
+int pin_get_config(const device *port, gpio_pin_t pin, gpio_flags_t *flags) {
+    sim_pin_info_t info;
+    sim_pin_info(index_of(port) * 32 + pin, &info);
+    *flags = info.flags;
+    if (info.flags & GPIO_OUTPUT) {
+        *flags |= info.latch ? GPIO_OUTPUT_INIT_HIGH : GPIO_OUTPUT_INIT_LOW;
+    }
+    return 0;
+}
+
 int pin_interrupt_configure(const device *port, gpio_pin_t pin, gpio_flags_t flags) {
     return sim_bank_interrupt_configure(index_of(port) * 32 + pin, flags);
 }
@@ -70,7 +80,7 @@ int manage_callback(const device *port, gpio_callback *cb, bool add) {
 }
 
 const gpio_driver_api sim_gpio_api = {pin_configure,  port_get_raw, port_set_bits_raw, port_clear_bits_raw,
-                                      port_toggle_bits, pin_interrupt_configure, manage_callback};
+                                      port_toggle_bits, pin_get_config,  pin_interrupt_configure, manage_callback};
 
 port_data_t port_data[GPIO_PORT_COUNT] = {
     {{0}, 0, nullptr}, {{0}, 1, nullptr}, {{0}, 2, nullptr}, {{0}, 3, nullptr}, {{0}, 4, nullptr}, {{0}, 5, nullptr},

@@ -18,6 +18,7 @@ struct pin_t {
     gpio_flags_t int_flags;
     bool latch;
     sim_pin_drive_t drive;
+    sim_pin_drive_t pull;
     uint8_t level;
     bool conflict;
     int net;
@@ -37,7 +38,7 @@ constexpr gpio_flags_t int_mask = GPIO_INT_ENABLE | GPIO_INT_EDGE | GPIO_INT_LOW
 
 void reset_locked() {
     for (int i = 0; i < SIM_PIN_COUNT; i++) {
-        pins[i] = pin_t{GPIO_DISCONNECTED, 0, false, SIM_PIN_FREE, (uint8_t)floating_level, false, i, 0, 0};
+        pins[i] = pin_t{GPIO_DISCONNECTED, 0, false, SIM_PIN_FREE, SIM_PIN_FREE, (uint8_t)floating_level, false, i, 0, 0};
     }
     memset(callbacks_refused, 0, sizeof callbacks_refused);
     memset(pending, 0, sizeof pending);
@@ -108,8 +109,10 @@ void note_interrupt_locked(int pin, int old_level, int new_level) {
     }
 }
 
-// Settles the net's level; returns the ports that got new pending interrupts as a bit mask.
-unsigned settle_net_locked(int net) {
+// Settles the net's level; a net nothing decides keeps the level its capacitance holds, or
+// takes float_to when that is 0 or 1. Returns the ports that got new pending interrupts as a
+// bit mask.
+unsigned settle_net_locked(int net, int float_to = -1) {
     int best_rank = 3, best_level = 1;
     bool seen[2] = {false, false};
     bool pull_up = false, pull_down = false;
@@ -118,8 +121,8 @@ unsigned settle_net_locked(int net) {
         if (p.net != net) {
             continue;
         }
-        pull_up = pull_up || (p.flags & GPIO_PULL_UP);
-        pull_down = pull_down || (p.flags & GPIO_PULL_DOWN);
+        pull_up = pull_up || (p.flags & GPIO_PULL_UP) || p.pull == SIM_PIN_HIGH;
+        pull_down = pull_down || (p.flags & GPIO_PULL_DOWN) || p.pull == SIM_PIN_LOW;
         driver_t drivers[2];
         int count = pin_drivers(p, drivers);
         for (int k = 0; k < count; k++) {
@@ -132,7 +135,7 @@ unsigned settle_net_locked(int net) {
     }
     int level = best_level;
     if (best_rank == 3) {
-        level = pull_up != pull_down ? (pull_up ? 1 : 0) : floating_level;
+        level = pull_up != pull_down ? (pull_up ? 1 : 0) : float_to >= 0 ? float_to : pins[net].level;
     }
     bool conflict = seen[0] && seen[1];
     bool conflict_started = conflict && !pins[net].conflict;
@@ -201,7 +204,7 @@ int sim_pin_parse(const char *name) {
 void sim_pin_info(int pin, sim_pin_info_t *info) {
     lock();
     const pin_t &p = pins[pin];
-    *info = sim_pin_info_t{p.flags, p.int_flags, p.latch, p.drive, p.level, p.conflict, p.net};
+    *info = sim_pin_info_t{p.flags, p.int_flags, p.latch, p.drive, p.pull, p.level, p.conflict, p.net};
     unlock();
 }
 
@@ -218,6 +221,15 @@ void sim_pin_drive(int pin, sim_pin_drive_t drive) {
     }
     lock();
     pins[pin].drive = drive;
+    unlock_and_raise(settle_net_locked(pins[pin].net));
+}
+
+void sim_pin_pull(int pin, sim_pin_drive_t pull) {
+    if (!valid(pin)) {
+        return;
+    }
+    lock();
+    pins[pin].pull = pull;
     unlock_and_raise(settle_net_locked(pins[pin].net));
 }
 
@@ -273,7 +285,7 @@ void sim_pins_set_floating_level(int level) {
     unsigned ports = 0;
     for (int i = 0; i < SIM_PIN_COUNT; i++) {
         if (pins[i].net == i) {
-            ports |= settle_net_locked(i);
+            ports |= settle_net_locked(i, floating_level);
         }
     }
     unlock_and_raise(ports);

@@ -8,15 +8,20 @@ add_library(lodestone_port OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/supervisor/free_obj.cpp
   ${CMAKE_CURRENT_LIST_DIR}/supervisor/interrupt_pending.cpp
   ${CMAKE_CURRENT_LIST_DIR}/common-hal/microcontroller/interrupt_mask.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/common-hal/time/time_clocks.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sim/board_inputs.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/common-hal/time/time_clocks.cpp)
 add_dependencies(lodestone_port ketch_qstr_generated)
+target_link_libraries(lodestone_port PUBLIC lodestone_pins_port)
 
 add_library(lodestone_sim OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/sim/board_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/board_leds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/board_sim.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/control_channel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sim/event_log.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/sim/event_log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/pin_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/pin_events.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/pin_names.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/pin_vcd.cpp)
 
 add_library(lodestone_main_stub OBJECT ${CMAKE_CURRENT_LIST_DIR}/lodestone_main_stub.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_stub.cpp)

@@ -8,6 +8,7 @@
 #include "py/print.h"
 #include "py/state.h"
 #include "py/vstr.h"
+#include "shared-bindings/microcontroller/Processor.h"
 #include "supervisor/port.h"
 #include "supervisor/shared/boot_output.h"
 #include "supervisor/shared/filesystem.h"

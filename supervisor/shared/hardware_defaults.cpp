@@ -3,9 +3,6 @@
 
 #include "supervisor/shared/hardware_defaults.h"
 
-#include <cstring>
-
-#include "lib/rtos/hwinfo.h"
 #include "supervisor/port_serial.h"
 
 #define HARDWARE_DEFAULT __attribute__((weak))
@@ -31,32 +28,3 @@ HARDWARE_DEFAULT void supervisor_reset_terminal(kt_int_t width_px, kt_int_t heig
     (void)width_px;
     (void)height_px;
 }
-
-// First match wins, in the order the hardware information reports causes.
-HARDWARE_DEFAULT mcu_reset_reason_t common_hal_mcu_processor_get_reset_reason(void) {
-    uint32_t cause;
-    if (hwinfo_get_reset_cause(&cause) != 0) {
-        return RESET_REASON_UNKNOWN;
-    }
-    static constinit const struct {
-        uint32_t flag;
-        mcu_reset_reason_t reason;
-    } order[] = {{RESET_POR, RESET_REASON_POWER_ON},
-                 {RESET_SOFTWARE, RESET_REASON_SOFTWARE},
-                 {RESET_WATCHDOG, RESET_REASON_WATCHDOG},
-                 {RESET_BROWNOUT, RESET_REASON_BROWNOUT},
-                 {RESET_PIN, RESET_REASON_RESET_PIN}};
-    for (const auto &entry : order) {
-        if (cause & entry.flag) {
-            return entry.reason;
-        }
-    }
-    return RESET_REASON_UNKNOWN;
-}
-
-HARDWARE_DEFAULT void common_hal_mcu_processor_get_uid(uint8_t raw_id[32]) {
-    std::memset(raw_id, 0, 32);
-    hwinfo_get_device_id(raw_id, 32);
-}
-
-HARDWARE_DEFAULT void reset_all_pins(void) {}

@@ -1,7 +1,6 @@
-// What the run cycle and the console need from the USB device, the displays, the pins and the
-// processor's identity. Each has a weak default (no USB device functions beyond the console,
-// no display, the operating system's hardware information) that the driver of the real
-// hardware replaces with its own definition.
+// What the run cycle and the console need from the USB device and the displays. Each has a
+// weak default (no USB device functions beyond the console, no display) that the driver of
+// the real hardware replaces with its own definition.
 #pragma once
 
 #include <cstddef>
@@ -26,20 +25,3 @@ bool supervisor_terminal_started(void);
 void supervisor_terminal_write(const char *text, size_t length);
 void supervisor_terminal_clear_status_line(void);
 void supervisor_reset_terminal(kt_int_t width_px, kt_int_t height_px);
-
-// The processor: why it last reset, and its unique id (32 bytes, zero-padded).
-typedef enum : uint8_t {
-    RESET_REASON_POWER_ON = 0,
-    RESET_REASON_BROWNOUT = 1,
-    RESET_REASON_SOFTWARE = 2,
-    RESET_REASON_DEEP_SLEEP_ALARM = 3,
-    RESET_REASON_RESET_PIN = 4,
-    RESET_REASON_WATCHDOG = 5,
-    RESET_REASON_UNKNOWN = 6,
-    RESET_REASON_RESCUE_DEBUG = 7,
-} mcu_reset_reason_t;
-mcu_reset_reason_t common_hal_mcu_processor_get_reset_reason(void);
-void common_hal_mcu_processor_get_uid(uint8_t raw_id[32]);
-
-// Pins: released at the end of every run.
-void reset_all_pins(void);

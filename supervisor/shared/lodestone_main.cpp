@@ -4,6 +4,7 @@
 #include "ports/zephyr/supervisor/port_heap.h"
 #include "py/obj.h"
 #include "py/runtime.h"
+#include "shared-bindings/microcontroller/Pin.h"
 #include "shared/runtime/pyexec.h"
 #include "supervisor/flash.h"
 #include "supervisor/port.h"

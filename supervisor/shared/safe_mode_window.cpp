@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "shared-bindings/microcontroller/Processor.h"
 #include "supervisor/port.h"
 #include "supervisor/shared/hardware_defaults.h"
 #include "supervisor/shared/safe_mode.h"

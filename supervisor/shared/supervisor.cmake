@@ -40,4 +40,4 @@ add_library(lodestone_supervisor OBJECT
 add_dependencies(lodestone_supervisor ketch_qstr_generated)
 target_compile_options(lodestone_supervisor PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wclobbered>)
 target_link_libraries(lodestone_supervisor PUBLIC lodestone_settings ketch_stream_methods ketch_vfs ketch_vm ketch_front ketch_core
-  lodestone_port_heap lodestone_rtos)
+  lodestone_port_heap lodestone_pins_port lodestone_rtos)

@@ -15,6 +15,7 @@
 #include "py/qstr.h"
 #include "py/runtime.h"
 #include "py/stackctrl.h"
+#include "shared-bindings/microcontroller/Pin.h"
 #include "shared-bindings/os/__init__.h"
 #include "shared/readline/readline.h"
 #include "supervisor/port.h"

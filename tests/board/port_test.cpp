@@ -7,7 +7,7 @@
 #include "ports/zephyr/supervisor/port_heap.h"
 #include "py/gc.h"
 #include "tests/support/ketch_test_vm.h"
-#include "ports/zephyr/sim/board_inputs.h"
+#include "lib/rtos/sim_pins.h"
 #include "supervisor/port.h"
 #include "supervisor/shared/safe_mode.h"
 #include "tests/board/board_test_support.h"
@@ -52,7 +52,7 @@ TEST_F(PortTest, BootButtonIsSampledAfterAMillisecond) {
     for (bool held : {true, false}) {
         std::atomic<int> pressed{-1};
         std::atomic<k_ticks_t> took{-1};
-        sim_board_set_button(held);
+        sim_pin_drive(23, held ? SIM_PIN_LOW : SIM_PIN_FREE);
         k_ticks_t start = sim_clock_peek();
         BoardThread board([&] {
             pressed = port_boot_button_pressed();

@@ -8,7 +8,6 @@
 #include "lib/rtos/device.h"
 #include "lib/rtos/reboot.h"
 #include "lib/rtos/sim_clock.h"
-#include "ports/zephyr/sim/board_inputs.h"
 #include "ports/zephyr/sim/board_sim.h"
 #include "ports/zephyr/sim/control_channel.h"
 #include "ports/zephyr/sim/event_log.h"

@@ -21,11 +21,12 @@
 #include "lib/rtos/sim_clock.h"
 #include "lib/rtos/sim_host.h"
 #include "lib/rtos/sim_kernel.h"
-#include "ports/zephyr/sim/board_inputs.h"
+#include "lib/rtos/sim_pins.h"
 #include "ports/zephyr/sim/control_channel.h"
 #include "ports/zephyr/sim/event_log.h"
 
 SIM_REGISTRY_DECLARE(lodestone_options, sim_option_t);
+SIM_REGISTRY_DECLARE(lodestone_board_hooks, sim_board_hook_t);
 
 // The console's host side and the flash image, when the program has them.
 void sim_console_start(void) __attribute__((weak));
@@ -36,6 +37,7 @@ namespace {
 constexpr const char *resume_variable = "LODESTONE_SIM_RESUME";
 // The operating system's configuration gives the main thread this stack.
 constexpr size_t board_main_stack_bytes = 24288;
+constexpr size_t resume_size = 64 * 1024;
 const char *const reset_kind_names[] = {"pin", "software", "watchdog", "brownout", "power"};
 const uint32_t reset_kind_causes[] = {RESET_PIN, RESET_SOFTWARE, RESET_WATCHDOG, RESET_BROWNOUT, RESET_POR};
 
@@ -45,7 +47,6 @@ struct board_state_t {
     sim_reset_kind_t cause;
     k_ticks_t time_base;
     uint32_t noinit[SIM_NOINIT_WORDS];
-    bool button;
     int events_fd;
     int oslog_fd;
     int64_t give_up_ns; // --max-seconds: host time at which the run stops (0: never)
@@ -60,6 +61,7 @@ pthread_mutex_t power_mutex = PTHREAD_MUTEX_INITIALIZER;
 sim_clock_mode_t clock_mode = SIM_CLOCK_REAL;
 const char *control_spec = nullptr;
 const char *events_path = nullptr;
+const char *default_events_path = nullptr;
 const char *oslog_path = nullptr;
 uint64_t seed = 1;
 bool saved_word_given = false;
@@ -68,6 +70,37 @@ sim_reset_kind_t first_cause = SIM_RESET_POWER;
 double max_seconds = 0;
 bool button_held = false;
 bool show_help = false;
+// The user button's pin, P0_23.
+constexpr int button_pin = 23;
+
+// --- Hooks of the other pieces, in their order ---
+
+constexpr int max_hooks = 32;
+const sim_board_hook_t *hooks[max_hooks];
+int hook_count = 0;
+
+void collect_hooks() {
+    const sim_board_hook_t *const *begin = SIM_REGISTRY_BEGIN(lodestone_board_hooks);
+    const sim_board_hook_t *const *end = SIM_REGISTRY_END(lodestone_board_hooks);
+    for (const sim_board_hook_t *const *at = begin; begin != nullptr && at < end && hook_count < max_hooks; at++) {
+        int i = hook_count++;
+        while (i > 0 && hooks[i - 1]->order > (*at)->order) {
+            hooks[i] = hooks[i - 1];
+            i--;
+        }
+        hooks[i] = *at;
+    }
+}
+
+// Runs one stage of every hook that has it; false as soon as one fails.
+bool run_hooks(bool (*const sim_board_hook_t::*stage)(void)) {
+    for (int i = 0; i < hook_count; i++) {
+        if (hooks[i]->*stage != nullptr && !(hooks[i]->*stage)()) {
+            return false;
+        }
+    }
+    return true;
+}
 
 int64_t host_ns() {
     timespec ts;
@@ -235,9 +268,9 @@ bool parse_options(int argc, char **argv) {
 // --- Carrying the board over a reset ---
 
 void write_resume(char *out, size_t size) {
-    int n = snprintf(out, size, "boot=%d cause=%d base=%" PRId64 " button=%d events=%d oslog=%d giveup=%" PRId64
+    int n = snprintf(out, size, "boot=%d cause=%d base=%" PRId64 " events=%d oslog=%d giveup=%" PRId64
                      " listen=%d waiting=%d until=%" PRId64 " clients=",
-                     board.boot, (int)board.cause, (int64_t)board.time_base, board.button ? 1 : 0, board.events_fd,
+                     board.boot, (int)board.cause, (int64_t)board.time_base, board.events_fd,
                      board.oslog_fd, board.give_up_ns, board.control.listen_fd, board.control.waiting_fd,
                      (int64_t)board.control.waiting_until);
     for (int i = 0; i < board.control.client_count && n < (int)size; i++) {
@@ -247,18 +280,63 @@ void write_resume(char *out, size_t size) {
     for (int i = 0; i < SIM_NOINIT_WORDS && n < (int)size; i++) {
         n += snprintf(out + n, size - (size_t)n, "%s%08" PRIx32, i ? "," : "", board.noinit[i]);
     }
+    for (int i = 0; i < hook_count && n < (int)size; i++) {
+        if (hooks[i]->carry_key != nullptr && hooks[i]->carry != nullptr) {
+            n += snprintf(out + n, size - (size_t)n, " %s=", hooks[i]->carry_key);
+            if (n < (int)size) {
+                hooks[i]->carry(out + n, size - (size_t)n);
+                n += (int)strlen(out + n);
+            }
+        }
+    }
+}
+
+// The text carried under key in what follows the board's own fields ("" when none).
+void find_carried(const char *text, const char *key, char *out, size_t size) {
+    out[0] = 0;
+    size_t key_length = strlen(key);
+    for (const char *at = strchr(text, ' '); at != nullptr; at = strchr(at + 1, ' ')) {
+        if (strncmp(at + 1, key, key_length) == 0 && at[1 + key_length] == '=') {
+            const char *value = at + 2 + key_length;
+            size_t length = strcspn(value, " ");
+            if (length >= size) {
+                length = size - 1;
+            }
+            memcpy(out, value, length);
+            out[length] = 0;
+            return;
+        }
+    }
+}
+
+bool resume_hooks(const char *text) {
+    static char carried[resume_size];
+    for (int i = 0; i < hook_count; i++) {
+        if (hooks[i]->resume == nullptr) {
+            continue;
+        }
+        if (hooks[i]->carry_key != nullptr) {
+            find_carried(text, hooks[i]->carry_key, carried, sizeof carried);
+        } else {
+            carried[0] = 0;
+        }
+        if (!hooks[i]->resume(carried)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool read_resume(const char *text) {
     board_state_t carried = board;
-    int cause = 0, button = 0;
+    int cause = 0;
     int64_t base = 0, until = 0;
     int used = 0;
     if (sscanf(text,
-               "boot=%d cause=%d base=%" SCNd64 " button=%d events=%d oslog=%d giveup=%" SCNd64
+               "boot=%d cause=%d base=%" SCNd64 " events=%d oslog=%d giveup=%" SCNd64
                " listen=%d waiting=%d until=%" SCNd64 " clients=%n",
-               &carried.boot, &cause, &base, &button, &carried.events_fd, &carried.oslog_fd, &carried.give_up_ns,
-               &carried.control.listen_fd, &carried.control.waiting_fd, &until, &used) != 10 ||
+               &carried.boot, &cause, &base, &carried.events_fd, &carried.oslog_fd, &carried.give_up_ns,
+               &carried.control.listen_fd, &carried.control.waiting_fd, &until, &used) != 9 ||
         used == 0 || cause < 0 || cause > SIM_RESET_POWER) {
         return false;
     }
@@ -281,7 +359,6 @@ bool read_resume(const char *text) {
         }
     }
     carried.cause = (sim_reset_kind_t)cause;
-    carried.button = button != 0;
     carried.time_base = base;
     carried.control.waiting_until = until;
     board = carried;
@@ -301,7 +378,7 @@ void keep_across_exec(int fd) {
     for (int i = 0; i < board.control.client_count; i++) {
         keep_across_exec(board.control.clients[i]);
     }
-    char resume[1024];
+    static char resume[resume_size];
     write_resume(resume, sizeof resume);
     setenv(resume_variable, resume, 1);
     execv("/proc/self/exe", program_argv);
@@ -341,13 +418,12 @@ bool power_up() {
     board.boot = 1;
     board.cause = first_cause;
     board.time_base = 0;
-    board.button = button_held;
     fill_noinit_arbitrarily();
     if (saved_word_given) {
         board.noinit[0] = saved_word;
     }
     board.events_fd = board.oslog_fd = -1;
-    const char *const paths[] = {events_path, oslog_path};
+    const char *const paths[] = {events_path != nullptr ? events_path : default_events_path, oslog_path};
     int *const fds[] = {&board.events_fd, &board.oslog_fd};
     for (int i = 0; i < 2; i++) {
         if (paths[i] != nullptr && (*fds[i] = open_output(paths[i], false)) < 0) {
@@ -425,12 +501,21 @@ void sim_board_check_stack(void) {
     sim_event_emit(&event);
 }
 
+bool sim_board_button_pressed(void) {
+    sim_pin_info_t info;
+    sim_pin_info(button_pin, &info);
+    return info.drive == SIM_PIN_LOW;
+}
+
+void sim_board_set_button(bool pressed) { sim_pin_drive(button_pin, pressed ? SIM_PIN_LOW : SIM_PIN_FREE); }
+
+void sim_board_set_default_events_path(const char *path) { default_events_path = path; }
+
 void sim_board_reset(sim_reset_kind_t kind) {
     leave_board("reset", "kind", sim_reset_kind_name(kind));
     board.boot++;
     board.cause = kind;
     board.time_base = sim_board_time();
-    board.button = sim_board_button_pressed();
     if (kind == SIM_RESET_POWER) {
         fill_noinit_arbitrarily();
     } else {
@@ -456,6 +541,10 @@ int sim_board_main(int argc, char **argv, int (*firmware_main)(void)) {
         print_usage(stdout);
         return 0;
     }
+    collect_hooks();
+    if (!run_hooks(&sim_board_hook_t::configure)) {
+        return 2;
+    }
     const char *resume = getenv(resume_variable);
     if (resume != nullptr) {
         if (!read_resume(resume)) {
@@ -463,13 +552,17 @@ int sim_board_main(int argc, char **argv, int (*firmware_main)(void)) {
             return 2;
         }
         unsetenv(resume_variable);
-    } else if (!power_up()) {
+        if (!resume_hooks(resume)) {
+            return 2;
+        }
+    } else if (!power_up() || !run_hooks(&sim_board_hook_t::power_up)) {
         return 2;
+    } else {
+        sim_board_set_button(button_held);
     }
     memcpy(sim_noinit_ram(), board.noinit, sizeof board.noinit);
     sim_hwinfo_set_reset_cause(reset_kind_causes[board.cause]);
     sim_random_seed(mix(seed ^ (uint64_t)board.boot));
-    sim_board_set_button(board.button);
     sim_log_set_fd(board.oslog_fd);
     sim_event_log_set_fd(board.events_fd);
     sim_event_log_set_time_base(board.time_base);
@@ -480,6 +573,11 @@ int sim_board_main(int argc, char **argv, int (*firmware_main)(void)) {
     }
     if (sim_flash_start != nullptr) {
         sim_flash_start();
+    }
+    for (int i = 0; i < hook_count; i++) {
+        if (hooks[i]->start != nullptr) {
+            hooks[i]->start();
+        }
     }
     log_boot();
     if (sim_console_start != nullptr) {

@@ -17,7 +17,6 @@
 #include <cstring>
 
 #include "lib/rtos/sim_host.h"
-#include "ports/zephyr/sim/board_inputs.h"
 #include "ports/zephyr/sim/board_sim.h"
 #include "ports/zephyr/sim/event_log.h"
 

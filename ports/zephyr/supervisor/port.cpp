@@ -7,7 +7,7 @@
 
 #include "lib/rtos/kernel.h"
 #include "lib/rtos/reboot.h"
-#include "ports/zephyr/sim/board_inputs.h"
+#include "shared-bindings/digitalio/DigitalInOut.h"
 #include "supervisor/shared/tick.h"
 
 namespace {
@@ -83,10 +83,15 @@ void port_set_saved_word(uint32_t word) { sim_noinit_ram()[saved_word_index] = w
 
 void reset_cpu(void) { sys_reboot(SYS_REBOOT_WARM); }
 
+// The button pulls its pin low; the pull-up gets a millisecond before the sample.
 bool port_boot_button_pressed(void) {
-    // The button pulls its pin low; give the pull-up a millisecond before sampling.
+    digitalio_digitalinout_obj_t button;
+    common_hal_digitalio_digitalinout_construct(&button, MCU_PIN(0, 23));
+    common_hal_digitalio_digitalinout_switch_to_input(&button, PULL_UP);
     kt_hal_delay_ms(1);
-    return sim_board_button_pressed();
+    bool pressed = !common_hal_digitalio_digitalinout_get_value(&button);
+    common_hal_digitalio_digitalinout_deinit(&button);
+    return pressed;
 }
 
 // The board's I2S outputs are stopped here once they exist (SAI1, then SAI0).

@@ -1,11 +1,15 @@
-// The status LED's pin on the simulated board: its edges are logged as led events.
+// The status LED's pin, P0_10 (the red LED, lit while the pin is driven low). Colours are
+// logged as led events for the simulated board; the pin's own changes are pin events.
 
 #include "supervisor/port_status_led.h"
 
+#include "lib/rtos/gpio.h"
+#include "ports/zephyr/common-hal/microcontroller/Pin.h"
 #include "ports/zephyr/sim/event_log.h"
 
 namespace {
 
+const mcu_pin_obj_t *const led_pin = MCU_PIN(0, 10);
 bool claimed = false;
 bool pin_low = false; // the LED is lit
 uint32_t shown_rgb = 0;
@@ -21,13 +25,29 @@ __attribute__((noinline)) void log_led(void) {
 
 } // namespace
 
-// The pin keeps the level it has: the colour shown next drives it.
-void port_status_led_claim(void) { claimed = true; }
+// The pin keeps the level it has: an output stays as it is, and a pin that is not one takes
+// the dark level in its latch before it becomes an output. The colour shown next drives it.
+void port_status_led_claim(void) {
+    claimed = true;
+    gpio_flags_t flags = 0;
+    if (gpio_pin_get_config(led_pin->port, led_pin->number, &flags) == 0 && (flags & GPIO_OUTPUT) &&
+        !(flags & GPIO_SINGLE_ENDED)) {
+        return;
+    }
+    gpio_pin_set_raw(led_pin->port, led_pin->number, 1);
+    gpio_pin_configure(led_pin->port, led_pin->number, GPIO_OUTPUT);
+    if (pin_low) {
+        pin_low = false;
+        shown_rgb = 0;
+        log_led();
+    }
+}
 
 void port_status_led_show(bool lit, uint32_t rgb) {
     if (!claimed) {
         return;
     }
+    gpio_pin_set_raw(led_pin->port, led_pin->number, lit ? 0 : 1);
     uint32_t logged = lit ? rgb : 0;
     if (lit != pin_low || logged != shown_rgb) {
         pin_low = lit;
