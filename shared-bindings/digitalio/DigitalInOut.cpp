@@ -72,7 +72,7 @@ kt_obj_t digitalinout_exit(size_t n_args, const kt_obj_t *args) { return digital
 
 kt_obj_t digitalinout_switch_to_output(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args) {
     enum { ARG_value, ARG_drive_mode };
-    static constinit const kt_arg_t allowed[] = {
+    static KT_CONSTINIT const kt_arg_t allowed[] = {
         {KT_QSTR_value, KT_ARG_BOOL, {.u_bool = false}},
         {KT_QSTR_drive_mode, KT_ARG_OBJ, {.u_obj = KT_ROM_PTR(&digitalio_drive_mode_push_pull_obj)}},
     };
@@ -86,7 +86,7 @@ kt_obj_t digitalinout_switch_to_output(size_t n_args, const kt_obj_t *pos_args, 
 
 kt_obj_t digitalinout_switch_to_input(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_args) {
     enum { ARG_pull };
-    static constinit const kt_arg_t allowed[] = {
+    static KT_CONSTINIT const kt_arg_t allowed[] = {
         {KT_QSTR_pull, KT_ARG_OBJ, {.u_obj = KT_ROM_NONE}},
     };
     digitalio_digitalinout_obj_t *self = native(pos_args[0]);

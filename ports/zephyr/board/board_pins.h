@@ -56,4 +56,4 @@
     X(KT_QSTR_PWM, 5, 7)
 
 // The text of a name: its qstr's identifier without the "KT_QSTR_" prefix.
-#define BOARD_PIN_NAME_TEXT(q) (#q + 8)
+#define BOARD_PIN_NAME_TEXT(q) (&#q[8])
