@@ -20,6 +20,7 @@ add_library(lodestone_sim OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/sim/event_log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/pin_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/pin_events.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/pin_levels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/pin_names.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/pin_vcd.cpp)
 

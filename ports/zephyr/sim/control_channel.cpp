@@ -227,6 +227,27 @@ bool sim_control_execute(char *line, sim_reply_t *reply) {
     return command->run(count, words, reply);
 }
 
+bool sim_control_run(char *line, sim_reply_t *reply) {
+    pthread_mutex_lock(&command_mutex);
+    if (frozen) {
+        pthread_mutex_unlock(&command_mutex);
+        for (;;) {
+            pause();
+        }
+    }
+    // No client waits for this answer.
+    int client_fd = current_fd;
+    bool client_replied = replied_now;
+    current_fd = -1;
+    bool ok = sim_control_execute(line, reply);
+    current_fd = client_fd;
+    replied_now = client_replied;
+    pthread_mutex_unlock(&command_mutex);
+    return ok;
+}
+
+bool sim_control_has_command(const char *name) { return find_command(name) != nullptr; }
+
 void sim_control_foreach(void (*fn)(const sim_command_t *command, void *arg), void *arg) {
     const sim_command_t *const *begin = SIM_REGISTRY_BEGIN(lodestone_commands);
     const sim_command_t *const *end = SIM_REGISTRY_END(lodestone_commands);

@@ -31,6 +31,9 @@ struct sim_command_t {
 
 // Runs one request line (changed in place); returns the ok/err verdict with the reply's text.
 bool sim_control_execute(char *line, sim_reply_t *reply);
+// The same, in turn with the clients' requests (scripts of the simulated board use it).
+bool sim_control_run(char *line, sim_reply_t *reply);
+bool sim_control_has_command(const char *name);
 void sim_control_foreach(void (*fn)(const sim_command_t *command, void *arg), void *arg);
 
 // --- Serving (the host program) ---

@@ -10,6 +10,7 @@
 #include "lib/rtos/sim_pins.h"
 #include "ports/zephyr/sim/board_sim.h"
 #include "ports/zephyr/sim/event_log.h"
+#include "ports/zephyr/sim/pin_levels.h"
 
 namespace {
 
@@ -56,18 +57,14 @@ void put(text_out_t *out, const char *fmt, ...) {
     out->left -= used;
 }
 
-// "L<levels, four pins to a hex digit>/D<pin>=<level>,.../N<net>+<pin>,..."
+// "L<levels>/D<pin>=<level>,.../N<net>+<pin>,..."
 void carry(char *buffer, size_t size) {
     text_out_t out = {buffer, size};
-    put(&out, "L");
-    for (int i = 0; i < SIM_PIN_COUNT; i += 4) {
-        int nibble = 0;
-        for (int k = 0; k < 4; k++) {
-            nibble |= sim_pin_level(i + k) << k;
-        }
-        put(&out, "%x", nibble);
-    }
-    put(&out, "/D");
+    uint8_t levels[SIM_PIN_COUNT];
+    char text[SIM_PIN_LEVELS_TEXT];
+    sim_pin_levels_now(levels);
+    sim_pin_levels_encode(levels, text);
+    put(&out, "L%s/D", text);
     const char *comma = "";
     sim_pin_info_t info;
     for (int i = 0; i < SIM_PIN_COUNT; i++) {
@@ -92,14 +89,7 @@ bool resume(const char *text) {
     if (text[0] != 'L') {
         return true; // nothing carried
     }
-    const char *at = text + 1;
-    for (int i = 0; i < SIM_PIN_COUNT; i += 4) {
-        char digit[2] = {*at ? *at++ : '0', 0};
-        int nibble = (int)strtol(digit, nullptr, 16);
-        for (int k = 0; k < 4; k++) {
-            levels_before[i + k] = (uint8_t)((nibble >> k) & 1);
-        }
-    }
+    const char *at = sim_pin_levels_decode(text + 1, levels_before);
     have_levels_before = true;
     if (strncmp(at, "/D", 2) == 0) {
         at += 2;

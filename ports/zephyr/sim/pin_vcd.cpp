@@ -16,6 +16,7 @@
 #include "lib/rtos/sim_pins.h"
 #include "ports/zephyr/sim/board_sim.h"
 #include "ports/zephyr/sim/event_log.h"
+#include "ports/zephyr/sim/pin_levels.h"
 #include "ports/zephyr/sim/pin_names.h"
 #include "ports/zephyr/sim/pin_vcd.h"
 
@@ -144,18 +145,16 @@ bool power_up() {
     return true;
 }
 
-// "FD/LAST_TIME/LEVELS" (the levels last written, four pins to a hex digit).
+// "FD/LAST_TIME/LEVELS" (the levels last written).
 void carry(char *out, size_t size) {
     if (vcd_fd < 0) {
         snprintf(out, size, "-");
         return;
     }
     fcntl(vcd_fd, F_SETFD, 0);
-    int n = snprintf(out, size, "%d/%" PRId64 "/", vcd_fd, last_time);
-    for (int pin = 0; pin < SIM_PIN_COUNT && n > 0 && (size_t)n + 2 < size; pin += 4) {
-        int nibble = written[pin] | written[pin + 1] << 1 | written[pin + 2] << 2 | written[pin + 3] << 3;
-        n += snprintf(out + n, size - (size_t)n, "%x", nibble);
-    }
+    char levels[SIM_PIN_LEVELS_TEXT];
+    sim_pin_levels_encode(written, levels);
+    snprintf(out, size, "%d/%" PRId64 "/%s", vcd_fd, last_time, levels);
 }
 
 bool resume(const char *text) {
@@ -165,14 +164,7 @@ bool resume(const char *text) {
         return true; // not writing
     }
     last_time = strtoll(end + 1, &end, 10);
-    const char *levels = *end == '/' ? end + 1 : "";
-    for (int pin = 0; pin < SIM_PIN_COUNT; pin += 4) {
-        char digit[2] = {*levels ? *levels++ : '0', 0};
-        int nibble = (int)strtol(digit, nullptr, 16);
-        for (int k = 0; k < 4; k++) {
-            written[pin + k] = (uint8_t)((nibble >> k) & 1);
-        }
-    }
+    sim_pin_levels_decode(*end == '/' ? end + 1 : "", written);
     vcd_fd = (int)fd;
     fcntl(vcd_fd, F_SETFD, FD_CLOEXEC);
     list_signals();
