@@ -83,6 +83,29 @@ TEST_F(PortTest, MaskNestsAndUnderflowEntersSafeMode) {
     EXPECT_EQ(safe_mode_from_saved_word(port_get_saved_word()), SAFE_MODE_INTERRUPT_ERROR);
 }
 
+TEST_F(PortTest, AHandlerMasksInNestsOfItsOwnAndLeavesTheCountAsItFoundIt) {
+    board_test_catch_reboots();
+    port_set_saved_word(0);
+    int before = board_test_reboots();
+    std::atomic<bool> held_after_inner{false};
+    raise_interrupt([&] {
+        common_hal_mcu_disable_interrupts();
+        common_hal_mcu_disable_interrupts();
+        common_hal_mcu_enable_interrupts();
+        held_after_inner = sim_irq_held();
+        common_hal_mcu_enable_interrupts();
+    });
+    EXPECT_TRUE(held_after_inner.load());
+    EXPECT_FALSE(sim_irq_held());
+    {
+        BoardThread board([] {
+            common_hal_mcu_disable_interrupts();
+            common_hal_mcu_enable_interrupts();
+        });
+    }
+    EXPECT_EQ(board_test_reboots(), before);
+}
+
 TEST(FreeObject, GoesToTheHeapThatHoldsIt) {
     kt_test_vm_init();
     void *on_heap = gc_alloc(32, 0);

@@ -22,6 +22,18 @@ from board import Board  # noqa: E402
 TITLE = re.compile(rb"\x1b\][^\x1b]*\x1b\\")
 
 
+def vcd_changes(text, name):
+    """(time, value) of every change of the named signal in a value change dump."""
+    ident = re.search(r"\$var wire 1 (\S+) %s \$end" % name, text).group(1)
+    changes, now = [], 0
+    for line in text[text.index("$enddefinitions"):].splitlines():
+        if line.startswith("#"):
+            now = int(line[1:])
+        elif line[1:] == ident and line[0] in "01":
+            changes.append((now, int(line[0])))
+    return changes
+
+
 def program_output(board, done=r"Program finished\.|Code done running\."):
     """What code.py printed, once it has ended."""
     m = board.expect(r"code\.py output:\r\n(.*?)\r\n(%s)" % done)
@@ -203,8 +215,7 @@ print("a reads", a.value)
         self.assertEqual([e["drivers"] for e in conflicts], ["P0_29 output 1, P0_29 outside 0"])
 
     def test_a_toggling_output_in_the_event_log_and_in_the_waveform(self):
-        ensure = harness.ensure_tools
-        ensure({"sigrok-cli": "sigrok-cli"})
+        harness.ensure_tools({"sigrok-cli": "sigrok-cli", "vcd2fst": "gtkwave"})
         code = """
 import board, digitalio, time
 led = digitalio.DigitalInOut(board.D13)
@@ -237,6 +248,11 @@ print("done")
             self.assertEqual([r[0] for r in runs], ["0,0", "1,1", "0,0", "1,1", "0,0", "1,1", "0,0"])
             for level, samples in runs[1:-1]:
                 self.assertTrue(2500 <= samples <= 2501, runs)
+            # GTKWave's converter reads it too, and writes back the same changes of D13.
+            fst = os.path.join(d, "pins.fst")
+            subprocess.run(["vcd2fst", vcd, fst], capture_output=True, check=True)
+            back = subprocess.run(["fst2vcd", fst], capture_output=True, text=True, check=True).stdout
+            self.assertEqual(vcd_changes(back, "D13")[1:], [(round(t * 10), level) for t, level in edges])
 
     def test_the_status_leds_patterns_are_transitions_of_its_pin(self):
         board = self.board("print('hi')\n", clock="manual")
@@ -320,7 +336,10 @@ print("made", e.direction)
             board.expect(r"made digitalio.Direction.INPUT")
             board.close()
             with open(oslog) as f:
-                self.assertIn("Port device not ready\n", f.read())
+                log = f.read()
+            self.assertIn("Port device not ready\n", log)
+            # The board's default id has 16 bytes of the 32 the processor reports.
+            self.assertIn("UID shorter 16 than defined length 32\n", log)
 
 
 class MicrocontrollerResetTest(unittest.TestCase):

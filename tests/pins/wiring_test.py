@@ -111,9 +111,9 @@ parts:
   - kind: script
     name: finger
     steps:
-      - at: 2 s
+      - at: 2050 ms
         do: part go press
-      - at: 2300 ms
+      - at: 2350 ms
         do: part go release
 """
 
@@ -139,6 +139,9 @@ class WiringPartsTest(unittest.TestCase):
         runs = []
         for _ in range(2):
             board = self.board(PRESS_PROGRAM, "--wiring", wiring, clock="manual")
+            # One advance covers the boot and the program's 3 s, so the host's pace cannot
+            # change when anything happens.
+            board.ok("clock advance 6000")
             out = program_output(board)
             steps = [(e["t"], e["step"], e["do"]) for e in board.events("part") if e["part"] == "finger"]
             presses = [(e["t"], e["pressed"]) for e in board.events("part") if e["part"] == "go"]
@@ -147,8 +150,8 @@ class WiringPartsTest(unittest.TestCase):
         self.assertEqual(runs[0], runs[1])
         out, steps, presses = runs[0]
         self.assertRegex(out, r"^-+PPP-+$")
-        self.assertEqual(steps, [(2000.0, 1, "part go press"), (2300.0, 2, "part go release")])
-        self.assertEqual(presses, [(2000.0, True), (2300.0, False)])
+        self.assertEqual(steps, [(2050.0, 1, "part go press"), (2350.0, 2, "part go release")])
+        self.assertEqual(presses, [(2050.0, True), (2350.0, False)])
         unpressed = program_output(self.board(PRESS_PROGRAM, clock="manual"))
         self.assertEqual(unpressed, "-" * 30)
 
