@@ -442,8 +442,8 @@ class Generator:
                                                          self.bounded(scope, LIST, self.expr(scope, LIST, 2))))
         elif k == 2 and typ == INT and len(names) >= 2:
             a, b = self.r.sample(names, 2)
-            self.emit("%s, *%s_rest = [%s, %s, %s]" % (a, b, self.expr(scope, INT, 2), self.expr(scope, INT, 2),
-                                                      self.expr(scope, INT, 2)))
+            self.emit("%s, *%s_rest = [%s, %s, %s]" % (a, b, self.bounded(scope, INT, self.expr(scope, INT, 2)),
+                                                      self.expr(scope, INT, 2), self.expr(scope, INT, 2)))
             self.emit("%s = len(%s_rest)" % (b, b))
         else:
             self.emit("%s = %s" % (self.pick(names), self.bounded(scope, typ, self.expr(scope, typ))))
@@ -787,7 +787,9 @@ class Generator:
                                                                             self.expr(scope, INT, 2), lam))
         elif k == 2 and names:
             n = self.pick(names)
-            self.emit("if (%s := %s) > %s:" % (n, self.expr(scope, INT, 2), self.expr(scope, INT, 3)))
+            # Bounded like any store in a loop: CPython refuses str() of ints past 4300 digits.
+            self.emit("if (%s := %s) > %s:" % (n, self.bounded(scope, INT, self.expr(scope, INT, 2)),
+                                              self.expr(scope, INT, 3)))
             self.suite(scope, depth)
         elif k == 3:
             self.emit("print(%r, %s < %s <= %s != %s)" % (self.fresh("cmp"), self.expr(scope, INT, 2),
