@@ -152,7 +152,21 @@ kt_obj_t kt_vfs_open(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
     const char *rest;
     kt_vfs_mount_t *vfs = kt_vfs_lookup_path(kt_vfs_path_text(file), &rest);
     kt_obj_t call_args[2] = {kt_vfs_path_like(file, rest), vals[ARG_mode].u_obj};
-    return kt_vfs_proxy_call(vfs, KT_QSTR_open, 2, call_args);
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        kt_obj_t opened = kt_vfs_proxy_call(vfs, KT_QSTR_open, 2, call_args);
+        nlr_pop();
+        return opened;
+    }
+    // A file system reports the error number; the report names the file as the program did.
+    kt_obj_t exc = KT_OBJ_FROM_PTR(nlr.ret_val);
+    if (kt_obj_is_native_exception_instance(exc) && kt_obj_exception_match(exc, &kt_type_OSError)) {
+        kt_obj_t number = kt_obj_exception_get_value(exc);
+        if (kt_obj_is_small_int(number) && kt_obj_exception_get_native(exc)->args->len <= 2) {
+            kt_raise_OSError_with_filename(kt_obj_small_int_value(number), file);
+        }
+    }
+    nlr_jump(nlr.ret_val);
 }
 
 KT_DEFINE_CONST_FUN_OBJ_KW(kt_vfs_open_obj, 1, kt_vfs_open);

@@ -180,7 +180,7 @@ kt_obj_t kt_vfs_fat_file_open(fs_user_mount_t *vfs, kt_obj_t path_in, kt_obj_t m
         res = f_open(&vfs->fatfs, &file->fp, path, mode);
     }
     if (res != FR_OK) {
-        kt_raise_OSError_errno_str(kt_vfs_fat_errno(res), path_in);
+        kt_raise_OSError(kt_vfs_fat_errno(res));
     }
     file->open = true;
     if (mode == FA_READ) {

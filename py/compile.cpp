@@ -563,6 +563,8 @@ static void emit_scopes(compiler_t *comp, const kt_compile_observer_t *observer)
     }
     kt_obj_exception_add_traceback(comp->compile_error, comp->source_file, comp->compile_error_line,
                                    scope != nullptr ? scope->simple_name : KT_QSTRnull);
+    kt_obj_exception_set_syntax_location(comp->compile_error, comp->source_file, comp->compile_error_line, 0,
+                                         KT_OBJ_NULL);
     nlr_raise(comp->compile_error);
 }
 

@@ -37,8 +37,6 @@ bool type_derives_from(const kt_obj_type_t *t, const kt_obj_type_t *base) {
     return kt_obj_is_subclass_fast(KT_OBJ_FROM_PTR(t), KT_OBJ_FROM_PTR(base));
 }
 
-kt_obj_t none_if_null(kt_obj_t o) { return o == KT_OBJ_NULL ? kt_const_none : o; }
-
 // Memory for an exception, its message or its traceback: when the heap is full the reserve is
 // given back first, so that the report of running out is whole.
 void *alloc_for_exception(size_t n_bytes, bool scan) {
@@ -69,6 +67,7 @@ kt_obj_exception_t *alloc_exception(const kt_obj_type_t *type) {
         e->suppress_context = false;
         e->marked = false;
     }
+    e->attrs = nullptr;
     e->base.type = type;
     e->traceback = empty_traceback();
     return e;
@@ -139,84 +138,6 @@ kt_obj_t exception_with_message(const kt_obj_type_t *type, const compressed_stri
     return exception_with_text(type, str, sink.buf, sink.len);
 }
 
-void print_args_or_message(const kt_print_t *print, kt_obj_exception_t *e, kt_print_kind_t kind) {
-    size_t n = e->args->len;
-    if (n == 0) {
-        return;
-    }
-    if (e->base.type == &kt_type_OSError && n <= 2) {
-        char text[50];
-        const char *s = kt_common_errno_to_str(e->args->items[0], text, sizeof(text));
-        if (s != nullptr) {
-            kt_printf(print, "[Errno %d] %s", (int)kt_obj_small_int_value(e->args->items[0]), s);
-            if (n == 2) {
-                kt_print_str(print, ": ");
-                kt_obj_print_helper(print, e->args->items[1], PRINT_STR);
-            }
-            return;
-        }
-    }
-    if (n == 1) {
-        kt_obj_print_helper(print, e->args->items[0], PRINT_STR);
-    } else {
-        kt_obj_print_helper(print, KT_OBJ_FROM_PTR(e->args), kind);
-    }
-}
-
-kt_obj_t arg_or_none(const kt_obj_exception_t *e, size_t i) {
-    return e->args->len > i ? e->args->items[i] : kt_const_none;
-}
-
-kt_obj_t oserror_strerror(kt_obj_exception_t *e) {
-    size_t n = e->args->len;
-    if (n >= 2) {
-        return e->args->items[1];
-    }
-    if (n == 1) {
-        char text[50];
-        const char *s = kt_common_errno_to_str(e->args->items[0], text, sizeof(text));
-        if (s != nullptr) {
-            return kt_obj_new_str(s, std::strlen(s));
-        }
-    }
-    return kt_const_none;
-}
-
-void exception_store_attr(kt_obj_exception_t *e, qstr attr, kt_obj_t *dest) {
-    kt_obj_t value = dest[1];
-    if (attr == KT_QSTR___cause__ || attr == KT_QSTR___context__) {
-        kt_obj_t stored = KT_OBJ_NULL;
-        if (value != kt_const_none) {
-            if (!kt_obj_is_exception_instance(value)) {
-                kt_raise_TypeError_varg(KT_ERROR_TEXT("exception %s must be None or derive from %q"),
-                                        attr == KT_QSTR___cause__ ? "cause" : "context",
-                                        (qstr)KT_QSTR_BaseException);
-            }
-            stored = value;
-        }
-        if (attr == KT_QSTR___cause__) {
-            e->cause = stored;
-            e->suppress_context = true;
-        } else {
-            e->context = stored;
-        }
-    } else if (attr == KT_QSTR___suppress_context__) {
-        e->suppress_context = kt_obj_is_true(value);
-    } else if (attr == KT_QSTR___traceback__) {
-        if (value == kt_const_none) {
-            e->traceback = empty_traceback();
-        } else if (kt_obj_is_exact_type(value, &kt_type_traceback)) {
-            e->traceback = (kt_obj_traceback_t *)KT_OBJ_TO_PTR(value);
-        } else {
-            kt_raise_TypeError_varg(KT_ERROR_TEXT("%q must be a %q or %q, not %s"), (qstr)KT_QSTR___traceback__,
-                                    (qstr)KT_QSTR_traceback, (qstr)KT_QSTR_None, kt_obj_get_type_str(value));
-        }
-    } else {
-        return; // not settable here
-    }
-    dest[0] = KT_OBJ_NULL;
-}
-
 // Descriptive texts of the common error numbers (the names come from the errno module).
 struct errno_text {
     uint8_t number;
@@ -225,14 +146,79 @@ struct errno_text {
 constinit const errno_text errno_texts[] = {
     {1, KT_ERROR_TEXT("Operation not permitted")},
     {2, KT_ERROR_TEXT("No such file or directory")},
+    {4, KT_ERROR_TEXT("Interrupted system call")},
     {5, KT_ERROR_TEXT("Input/output error")},
+    {9, KT_ERROR_TEXT("Bad file descriptor")},
+    {11, KT_ERROR_TEXT("Resource temporarily unavailable")},
+    {12, KT_ERROR_TEXT("Cannot allocate memory")},
     {13, KT_ERROR_TEXT("Permission denied")},
+    {16, KT_ERROR_TEXT("Device or resource busy")},
     {17, KT_ERROR_TEXT("File exists")},
     {19, KT_ERROR_TEXT("No such device")},
+    {20, KT_ERROR_TEXT("Not a directory")},
+    {21, KT_ERROR_TEXT("Is a directory")},
     {22, KT_ERROR_TEXT("Invalid argument")},
+    {24, KT_ERROR_TEXT("Too many open files")},
     {28, KT_ERROR_TEXT("No space left on device")},
     {30, KT_ERROR_TEXT("Read-only file system")},
+    {32, KT_ERROR_TEXT("Broken pipe")},
+    {95, KT_ERROR_TEXT("Operation not supported")},
+    {104, KT_ERROR_TEXT("Connection reset by peer")},
+    {105, KT_ERROR_TEXT("No buffer space available")},
+    {111, KT_ERROR_TEXT("Connection refused")},
+    {112, KT_ERROR_TEXT("Address already in use")},
+    {113, KT_ERROR_TEXT("Software caused connection abort")},
+    {116, KT_ERROR_TEXT("Connection timed out")},
+    {118, KT_ERROR_TEXT("No route to host")},
+    {119, KT_ERROR_TEXT("Operation now in progress")},
+    {120, KT_ERROR_TEXT("Operation already in progress")},
+    {128, KT_ERROR_TEXT("Transport endpoint is not connected")},
 };
+
+// The OSError subclass for an error number (the board's numbers), as CPython chooses one.
+struct errno_class {
+    uint8_t number;
+    const kt_obj_type_t *type;
+};
+constinit const errno_class errno_classes[] = {
+    {1, &kt_type_PermissionError},        {2, &kt_type_FileNotFoundError},     {4, &kt_type_InterruptedError},
+    {11, &kt_type_BlockingIOError},       {13, &kt_type_PermissionError},      {17, &kt_type_FileExistsError},
+    {20, &kt_type_NotADirectoryError},    {21, &kt_type_IsADirectoryError},    {32, &kt_type_BrokenPipeError},
+    {104, &kt_type_ConnectionResetError}, {111, &kt_type_ConnectionRefusedError},
+    {113, &kt_type_ConnectionAbortedError}, {116, &kt_type_TimeoutError},    {119, &kt_type_BlockingIOError},
+    {120, &kt_type_BlockingIOError},
+};
+
+const kt_obj_type_t *oserror_class_for(kt_obj_t errno_obj) {
+    if (kt_obj_is_small_int(errno_obj)) {
+        kt_int_t number = kt_obj_small_int_value(errno_obj);
+        for (const errno_class &c : errno_classes) {
+            if (c.number == number) {
+                return c.type;
+            }
+        }
+    }
+    return &kt_type_OSError;
+}
+
+// The descriptive text of an error number as a str, or null when it has none or there is no
+// memory for it (building an exception never raises).
+kt_obj_t errno_text_obj(kt_obj_t errno_obj) {
+    for (const errno_text &t : errno_texts) {
+        if (kt_obj_is_small_int(errno_obj) && t.number == kt_obj_small_int_value(errno_obj)) {
+            char text[50];
+            const char *s = decompress(t.text, text);
+            nlr_buf_t nlr;
+            if (nlr_push(&nlr) == 0) {
+                kt_obj_t str = kt_obj_new_str(s, std::strlen(s));
+                nlr_pop();
+                return str;
+            }
+            return KT_OBJ_NULL;
+        }
+    }
+    return KT_OBJ_NULL;
+}
 
 } // namespace
 
@@ -261,26 +247,55 @@ KT_DEFINE_EXCEPTION(AssertionError, Exception);
 KT_DEFINE_EXCEPTION(AttributeError, Exception);
 KT_DEFINE_EXCEPTION(EOFError, Exception);
 KT_DEFINE_EXCEPTION(ImportError, Exception);
+KT_DEFINE_EXCEPTION(ModuleNotFoundError, ImportError);
 KT_DEFINE_EXCEPTION(SyntaxError, Exception);
 KT_DEFINE_EXCEPTION(IndentationError, SyntaxError);
-KT_DEFINE_EXCEPTION(Warning, Exception);
-KT_DEFINE_EXCEPTION(FutureWarning, Warning);
+KT_DEFINE_EXCEPTION(TabError, IndentationError);
 KT_DEFINE_EXCEPTION(LookupError, Exception);
 KT_DEFINE_EXCEPTION(IndexError, LookupError);
 KT_DEFINE_EXCEPTION(KeyError, LookupError);
 KT_DEFINE_EXCEPTION(MemoryError, Exception);
 KT_DEFINE_EXCEPTION(NameError, Exception);
+KT_DEFINE_EXCEPTION(UnboundLocalError, NameError);
 KT_DEFINE_EXCEPTION(OSError, Exception);
+KT_DEFINE_EXCEPTION(BlockingIOError, OSError);
+KT_DEFINE_EXCEPTION(ChildProcessError, OSError);
 KT_DEFINE_EXCEPTION(ConnectionError, OSError);
 KT_DEFINE_EXCEPTION(BrokenPipeError, ConnectionError);
+KT_DEFINE_EXCEPTION(ConnectionAbortedError, ConnectionError);
+KT_DEFINE_EXCEPTION(ConnectionRefusedError, ConnectionError);
+KT_DEFINE_EXCEPTION(ConnectionResetError, ConnectionError);
+KT_DEFINE_EXCEPTION(FileExistsError, OSError);
+KT_DEFINE_EXCEPTION(FileNotFoundError, OSError);
+KT_DEFINE_EXCEPTION(InterruptedError, OSError);
+KT_DEFINE_EXCEPTION(IsADirectoryError, OSError);
+KT_DEFINE_EXCEPTION(NotADirectoryError, OSError);
+KT_DEFINE_EXCEPTION(PermissionError, OSError);
+KT_DEFINE_EXCEPTION(ProcessLookupError, OSError);
 KT_DEFINE_EXCEPTION(TimeoutError, OSError);
 KT_DEFINE_EXCEPTION(RuntimeError, Exception);
 KT_DEFINE_EXCEPTION(NotImplementedError, RuntimeError);
+KT_DEFINE_EXCEPTION(RecursionError, RuntimeError);
 KT_DEFINE_EXCEPTION(StopAsyncIteration, Exception);
 KT_DEFINE_EXCEPTION(StopIteration, Exception);
 KT_DEFINE_EXCEPTION(TypeError, Exception);
 KT_DEFINE_EXCEPTION(ValueError, Exception);
 KT_DEFINE_EXCEPTION(UnicodeError, ValueError);
+KT_DEFINE_EXCEPTION(UnicodeDecodeError, UnicodeError);
+KT_DEFINE_EXCEPTION(UnicodeEncodeError, UnicodeError);
+KT_DEFINE_EXCEPTION(UnicodeTranslateError, UnicodeError);
+KT_DEFINE_EXCEPTION(Warning, Exception);
+KT_DEFINE_EXCEPTION(BytesWarning, Warning);
+KT_DEFINE_EXCEPTION(DeprecationWarning, Warning);
+KT_DEFINE_EXCEPTION(EncodingWarning, Warning);
+KT_DEFINE_EXCEPTION(FutureWarning, Warning);
+KT_DEFINE_EXCEPTION(ImportWarning, Warning);
+KT_DEFINE_EXCEPTION(PendingDeprecationWarning, Warning);
+KT_DEFINE_EXCEPTION(ResourceWarning, Warning);
+KT_DEFINE_EXCEPTION(RuntimeWarning, Warning);
+KT_DEFINE_EXCEPTION(SyntaxWarning, Warning);
+KT_DEFINE_EXCEPTION(UnicodeWarning, Warning);
+KT_DEFINE_EXCEPTION(UserWarning, Warning);
 
 // ---- Construction ----
 
@@ -290,6 +305,9 @@ kt_obj_t kt_obj_exception_make_new(const kt_obj_type_t *type, size_t n_args, siz
     }
     if (n_args > 0xffff) {
         kt_raise_TypeError(KT_ERROR_TEXT("function takes too many arguments"));
+    }
+    if (type == &kt_type_OSError && n_args >= 2 && n_args <= 5) {
+        type = oserror_class_for(args[0]); // OSError(errno, text) is the class for that number
     }
     kt_obj_exception_t *e = alloc_exception(type);
     e->args = empty_tuple();
@@ -393,11 +411,28 @@ KT_DEFINE_RAISE_VARG(NotImplementedError, NotImplementedError)
 
 void kt_raise_type_arg(const kt_obj_type_t *type, kt_obj_t arg) { nlr_raise(kt_obj_new_exception_arg1(type, arg)); }
 
-void kt_raise_OSError(int errno_) { kt_raise_type_arg(&kt_type_OSError, kt_obj_new_small_int(errno_)); }
+// The error number's class with the number, its descriptive text when there is one, and the
+// file name when one is given.
+static kt_obj_t new_oserror(int errno_, kt_obj_t filename) {
+    kt_obj_t args[3] = {kt_obj_new_small_int(errno_), KT_OBJ_NULL, filename};
+    args[1] = errno_text_obj(args[0]);
+    size_t n_args = 1;
+    if (args[1] != KT_OBJ_NULL) {
+        n_args = filename != KT_OBJ_NULL ? 3 : 2;
+    } else if (filename != KT_OBJ_NULL) {
+        args[1] = kt_obj_new_qstr(kt_errno_to_str(args[0]) != 0 ? kt_errno_to_str(args[0]) : (qstr)KT_QSTR_);
+        n_args = 3;
+    }
+    return kt_obj_new_exception_args(oserror_class_for(args[0]), n_args, args);
+}
+
+void kt_raise_OSError(int errno_) { nlr_raise(new_oserror(errno_, KT_OBJ_NULL)); }
+
+void kt_raise_OSError_with_filename(int errno_, kt_obj_t filename) { nlr_raise(new_oserror(errno_, filename)); }
 
 void kt_raise_OSError_errno_str(int errno_, kt_obj_t text) {
     kt_obj_t args[2] = {kt_obj_new_small_int(errno_), text};
-    nlr_raise(kt_obj_new_exception_args(&kt_type_OSError, 2, args));
+    nlr_raise(kt_obj_new_exception_args(oserror_class_for(args[0]), 2, args));
 }
 
 void kt_raise_StopIteration(kt_obj_t value) {
@@ -415,58 +450,7 @@ void kt_raise_TypeError_int_conversion(kt_obj_t obj) {
 }
 
 void kt_raise_recursion_depth() {
-    kt_raise_msg(&kt_type_RuntimeError, KT_ERROR_TEXT("maximum recursion depth exceeded"));
-}
-
-// ---- Slots ----
-
-void kt_obj_exception_print(const kt_print_t *print, kt_obj_t o, kt_print_kind_t kind) {
-    kt_obj_exception_t *e = kt_obj_exception_get_native(o);
-    bool subclass_printed_name = (kind & PRINT_EXC_SUBCLASS) != 0;
-    kind = (kt_print_kind_t)(kind & ~PRINT_EXC_SUBCLASS);
-    if (!subclass_printed_name && (kind == PRINT_REPR || kind == PRINT_EXC)) {
-        kt_printf(print, "%q", (qstr)e->base.type->name);
-    }
-    if (kind == PRINT_EXC) {
-        kt_print_str(print, ": ");
-    }
-    if (kind == PRINT_STR || kind == PRINT_EXC) {
-        print_args_or_message(print, e, kind);
-    } else {
-        kt_obj_print_helper(print, KT_OBJ_FROM_PTR(e->args), kind);
-    }
-}
-
-void kt_obj_exception_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
-    kt_obj_exception_t *e = kt_obj_exception_get_native(self);
-    if (dest[0] != KT_OBJ_NULL) {
-        if (dest[0] == KT_OBJ_SENTINEL && dest[1] != KT_OBJ_NULL) {
-            exception_store_attr(e, attr, dest);
-        }
-        return;
-    }
-    bool is_os_error = type_derives_from(e->base.type, &kt_type_OSError);
-    if (attr == KT_QSTR_args) {
-        dest[0] = KT_OBJ_FROM_PTR(e->args);
-    } else if (attr == KT_QSTR_value && e->base.type == &kt_type_StopIteration) {
-        dest[0] = arg_or_none(e, 0);
-    } else if (attr == KT_QSTR___cause__) {
-        dest[0] = none_if_null(e->cause);
-    } else if (attr == KT_QSTR___context__) {
-        dest[0] = none_if_null(e->context);
-    } else if (attr == KT_QSTR___suppress_context__) {
-        dest[0] = kt_obj_new_bool(e->suppress_context);
-    } else if (attr == KT_QSTR___traceback__) {
-        dest[0] = e->traceback == nullptr ? kt_const_none : KT_OBJ_FROM_PTR(e->traceback);
-    } else if (is_os_error && attr == KT_QSTR_errno) {
-        dest[0] = arg_or_none(e, 0);
-    } else if (is_os_error && attr == KT_QSTR_strerror) {
-        dest[0] = oserror_strerror(e);
-    } else if (is_os_error && attr == KT_QSTR_filename) {
-        dest[0] = e->args->len >= 3 ? e->args->items[2] : kt_const_none;
-    } else if (is_os_error && attr == KT_QSTR_filename2) {
-        dest[0] = e->args->len >= 5 ? e->args->items[4] : kt_const_none;
-    }
+    kt_raise_msg(&kt_type_RecursionError, KT_ERROR_TEXT("maximum recursion depth exceeded"));
 }
 
 // ---- Queries and accessors ----
@@ -507,7 +491,10 @@ kt_obj_exception_t *kt_obj_exception_get_native(kt_obj_t o) {
     return exc_obj(((const kt_obj_instance_t *)KT_OBJ_TO_PTR(o))->subobj[0]);
 }
 
-kt_obj_t kt_obj_exception_get_value(kt_obj_t exc) { return arg_or_none(kt_obj_exception_get_native(exc), 0); }
+kt_obj_t kt_obj_exception_get_value(kt_obj_t exc) {
+    const kt_obj_exception_t *e = kt_obj_exception_get_native(exc);
+    return e->args->len > 0 ? e->args->items[0] : kt_const_none;
+}
 
 bool kt_obj_type_is_subclass_fast(const kt_obj_type_t *sub, const kt_obj_type_t *type) {
     return type_derives_from(sub, type);
@@ -573,6 +560,7 @@ void kt_obj_exception_clear_traceback(kt_obj_t exc) {
     e->context = KT_OBJ_NULL;
     e->suppress_context = false;
     e->marked = false;
+    e->attrs = nullptr;
 }
 
 void kt_obj_exception_initialize0(kt_obj_exception_t *exc, const kt_obj_type_t *type) {

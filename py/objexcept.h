@@ -7,6 +7,7 @@
 #include "py/obj.h"
 
 struct kt_obj_tuple_t;
+struct kt_obj_dict_t;
 
 struct kt_obj_traceback_t {
     kt_obj_base_t base;
@@ -21,6 +22,7 @@ struct kt_obj_exception_t {
     kt_obj_traceback_t *traceback;
     kt_obj_t cause;   // KT_OBJ_NULL: none
     kt_obj_t context; // KT_OBJ_NULL: none
+    kt_obj_dict_t *attrs; // attributes added by the program or the runtime, or null
     bool suppress_context;
     bool marked; // being printed as another exception's chained exception
 };
@@ -41,32 +43,67 @@ extern const kt_obj_type_t kt_type_AssertionError;
 extern const kt_obj_type_t kt_type_AttributeError;
 extern const kt_obj_type_t kt_type_EOFError;
 extern const kt_obj_type_t kt_type_ImportError;
+extern const kt_obj_type_t kt_type_ModuleNotFoundError;
 extern const kt_obj_type_t kt_type_SyntaxError;
 extern const kt_obj_type_t kt_type_IndentationError;
-extern const kt_obj_type_t kt_type_Warning;
-extern const kt_obj_type_t kt_type_FutureWarning;
+extern const kt_obj_type_t kt_type_TabError;
 extern const kt_obj_type_t kt_type_LookupError;
 extern const kt_obj_type_t kt_type_IndexError;
 extern const kt_obj_type_t kt_type_KeyError;
 extern const kt_obj_type_t kt_type_MemoryError;
 extern const kt_obj_type_t kt_type_NameError;
+extern const kt_obj_type_t kt_type_UnboundLocalError;
 extern const kt_obj_type_t kt_type_OSError;
+extern const kt_obj_type_t kt_type_BlockingIOError;
+extern const kt_obj_type_t kt_type_ChildProcessError;
 extern const kt_obj_type_t kt_type_ConnectionError;
 extern const kt_obj_type_t kt_type_BrokenPipeError;
+extern const kt_obj_type_t kt_type_ConnectionAbortedError;
+extern const kt_obj_type_t kt_type_ConnectionRefusedError;
+extern const kt_obj_type_t kt_type_ConnectionResetError;
+extern const kt_obj_type_t kt_type_FileExistsError;
+extern const kt_obj_type_t kt_type_FileNotFoundError;
+extern const kt_obj_type_t kt_type_InterruptedError;
+extern const kt_obj_type_t kt_type_IsADirectoryError;
+extern const kt_obj_type_t kt_type_NotADirectoryError;
+extern const kt_obj_type_t kt_type_PermissionError;
+extern const kt_obj_type_t kt_type_ProcessLookupError;
 extern const kt_obj_type_t kt_type_TimeoutError;
 extern const kt_obj_type_t kt_type_RuntimeError;
 extern const kt_obj_type_t kt_type_NotImplementedError;
+extern const kt_obj_type_t kt_type_RecursionError;
 extern const kt_obj_type_t kt_type_StopAsyncIteration;
 extern const kt_obj_type_t kt_type_StopIteration;
 extern const kt_obj_type_t kt_type_TypeError;
 extern const kt_obj_type_t kt_type_ValueError;
 extern const kt_obj_type_t kt_type_UnicodeError;
+extern const kt_obj_type_t kt_type_UnicodeDecodeError;
+extern const kt_obj_type_t kt_type_UnicodeEncodeError;
+extern const kt_obj_type_t kt_type_UnicodeTranslateError;
+extern const kt_obj_type_t kt_type_Warning;
+extern const kt_obj_type_t kt_type_BytesWarning;
+extern const kt_obj_type_t kt_type_DeprecationWarning;
+extern const kt_obj_type_t kt_type_EncodingWarning;
+extern const kt_obj_type_t kt_type_FutureWarning;
+extern const kt_obj_type_t kt_type_ImportWarning;
+extern const kt_obj_type_t kt_type_PendingDeprecationWarning;
+extern const kt_obj_type_t kt_type_ResourceWarning;
+extern const kt_obj_type_t kt_type_RuntimeWarning;
+extern const kt_obj_type_t kt_type_SyntaxWarning;
+extern const kt_obj_type_t kt_type_UnicodeWarning;
+extern const kt_obj_type_t kt_type_UserWarning;
 
 // ---- Construction (never raises for lack of memory) -------------------------------------------
 
 kt_obj_t kt_obj_exception_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args);
 void kt_obj_exception_print(const kt_print_t *print, kt_obj_t o, kt_print_kind_t kind);
 void kt_obj_exception_attr(kt_obj_t self, qstr attr, kt_obj_t *dest);
+// Sets an attribute the runtime gives an exception it raises (NameError.name, ...); a null
+// value deletes it.
+void kt_obj_exception_set_attr(kt_obj_t exc, qstr attr, kt_obj_t value);
+// Gives a SyntaxError CPython's arguments, (msg, (filename, lineno, offset, text)); offset 0
+// and text null stand for unknown. Never raises.
+void kt_obj_exception_set_syntax_location(kt_obj_t exc, qstr file, size_t line, size_t offset, kt_obj_t text);
 
 kt_obj_t kt_obj_new_exception(const kt_obj_type_t *type);
 kt_obj_t kt_obj_new_exception_args(const kt_obj_type_t *type, size_t n_args, const kt_obj_t *args);
@@ -96,6 +133,9 @@ KT_NORETURN void kt_raise_NotImplementedError_varg(const compressed_string *fmt,
 KT_NORETURN void kt_raise_type_arg(const kt_obj_type_t *type, kt_obj_t arg);
 KT_NORETURN void kt_raise_OSError(int errno_);
 KT_NORETURN void kt_raise_OSError_errno_str(int errno_, kt_obj_t text);
+// The error number's OSError subclass with its description and the file name, as CPython
+// reports a file that cannot be opened: "[Errno 2] No such file or directory: 'x.txt'".
+KT_NORETURN void kt_raise_OSError_with_filename(int errno_, kt_obj_t filename);
 KT_NORETURN void kt_raise_StopIteration(kt_obj_t value);
 KT_NORETURN void kt_raise_ZeroDivisionError();
 KT_NORETURN void kt_raise_TypeError_int_conversion(kt_obj_t obj);

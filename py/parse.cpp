@@ -14,6 +14,8 @@
 #include "py/objtuple.h"
 #include "py/parsenum.h"
 #include "py/runtime.h"
+#include "py/unicode.h"
+#include "py/vstr.h"
 
 // ---- Grammar tables ---------------------------------------------------------------------------
 
@@ -363,6 +365,27 @@ size_t kt_parse_node_extract_list(kt_parse_node_t *pn, unsigned rule_id, kt_pars
 
 // ---- Syntax errors ------------------------------------------------------------------------------
 
+// Where the error is: the traceback entry, and the SyntaxError's own fields with the line's
+// text when the source is in memory (a file's line is read back when the error is shown).
+static void add_location(kt_obj_t exc, kt_lexer_t *lex, size_t line, size_t column) {
+    kt_obj_exception_add_traceback(exc, lex->source_name, line, KT_QSTRnull);
+    const uint8_t *text;
+    size_t len;
+    kt_obj_t text_obj = KT_OBJ_NULL;
+    if (kt_reader_mem_line(&lex->reader, line, &text, &len) && utf8_check(text, len)) {
+        nlr_buf_t nlr;
+        if (nlr_push(&nlr) == 0) {
+            vstr_t v;
+            vstr_init(&v, len + 2);
+            vstr_add_strn(&v, (const char *)text, len);
+            vstr_add_byte(&v, '\n');
+            text_obj = kt_obj_new_str_from_vstr(&v);
+            nlr_pop();
+        }
+    }
+    kt_obj_exception_set_syntax_location(exc, lex->source_name, line, column, text_obj);
+}
+
 [[noreturn]] static void raise_syntax_error(parser_t *parser) {
     kt_lexer_t *lex = parser->lexer;
     kt_obj_t exc;
@@ -381,13 +404,13 @@ size_t kt_parse_node_extract_list(kt_parse_node_t *pn, unsigned rule_id, kt_pars
             exc = kt_obj_new_exception_msg(&kt_type_SyntaxError, KT_ERROR_TEXT("invalid syntax"));
             break;
     }
-    kt_obj_exception_add_traceback(exc, lex->source_name, lex->tok_line, KT_QSTRnull);
+    add_location(exc, lex, lex->tok_line, lex->tok_column);
     nlr_raise(exc);
 }
 
 [[noreturn]] static void raise_const_error(parser_t *parser, size_t line) {
     kt_obj_t exc = kt_obj_new_exception_msg(&kt_type_SyntaxError, KT_ERROR_TEXT("the value of const() must be a constant"));
-    kt_obj_exception_add_traceback(exc, parser->lexer->source_name, line, KT_QSTRnull);
+    add_location(exc, parser->lexer, line, 0);
     nlr_raise(exc);
 }
 

@@ -29,3 +29,27 @@ void kt_reader_new_mem(kt_reader_t *reader, const uint8_t *buf, size_t len, size
     reader->readbyte = mem_readbyte;
     reader->close = mem_close;
 }
+
+bool kt_reader_mem_line(const kt_reader_t *reader, size_t line, const uint8_t **start, size_t *len) {
+    if (reader->readbyte != mem_readbyte || line == 0) {
+        return false;
+    }
+    const kt_reader_mem_t *r = (const kt_reader_mem_t *)reader->data;
+    const uint8_t *p = r->beg;
+    for (size_t n = 1; n < line; ++n) {
+        while (p < r->end && *p != '\n') {
+            ++p;
+        }
+        if (p == r->end) {
+            return false;
+        }
+        ++p;
+    }
+    const uint8_t *e = p;
+    while (e < r->end && *e != '\n') {
+        ++e;
+    }
+    *start = p;
+    *len = (size_t)(e - p);
+    return true;
+}

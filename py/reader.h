@@ -27,6 +27,9 @@ struct kt_reader_mem_t {
 #define KT_READER_MEM_ROM ((size_t)-1)
 
 void kt_reader_new_mem(kt_reader_t *reader, const uint8_t *buf, size_t len, size_t free_len);
+// For a memory reader: the text of a line (numbered from 1, without its line end). False for
+// other readers or a line beyond the text.
+bool kt_reader_mem_line(const kt_reader_t *reader, size_t line, const uint8_t **start, size_t *len);
 
 // A reader over a file; raises OSError when the file cannot be opened.
 void kt_reader_new_file(kt_reader_t *reader, qstr filename);

@@ -85,7 +85,9 @@ kt_obj_t kt_load_global(qstr qst) {
     if (v != KT_OBJ_NULL) {
         return v;
     }
-    kt_raise_msg_varg(&kt_type_NameError, KT_ERROR_TEXT("name '%q' is not defined"), qst);
+    kt_obj_t exc = kt_obj_new_exception_msg_varg(&kt_type_NameError, KT_ERROR_TEXT("name '%q' is not defined"), qst);
+    kt_obj_exception_set_attr(exc, KT_QSTR_name, kt_obj_new_qstr(qst));
+    nlr_raise(exc);
 }
 
 kt_obj_t kt_load_build_class() {
@@ -143,7 +145,7 @@ kt_obj_t kt_import_name(qstr name, kt_obj_t fromlist, kt_obj_t level) {
         import = dict_lookup(&kt_builtins_dict_obj, KT_QSTR___import__);
     }
     if (import == KT_OBJ_NULL) {
-        kt_raise_msg_varg(&kt_type_ImportError, KT_ERROR_TEXT("no module named '%q'"), name);
+        kt_raise_msg_varg(&kt_type_ModuleNotFoundError, KT_ERROR_TEXT("No module named '%q'"), name);
     }
     return kt_call_function_n_kw(import, 5, 0, args);
 }

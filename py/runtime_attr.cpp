@@ -4,6 +4,8 @@
 #include "py/nlr.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
+#include "py/objmodule.h"
+#include "py/objstr.h"
 #include "py/objtype.h"
 #include "py/runtime.h"
 
@@ -117,12 +119,24 @@ void kt_load_method(kt_obj_t obj, qstr attr, kt_obj_t *dest) {
     if (dest[0] != KT_OBJ_NULL) {
         return;
     }
+    kt_obj_t exc;
     if (is_type_object(obj)) {
-        kt_raise_msg_varg(&kt_type_AttributeError, KT_ERROR_TEXT("type object '%q' has no attribute '%q'"),
-                          (qstr)((const kt_obj_type_t *)KT_OBJ_TO_PTR(obj))->name, attr);
+        exc = kt_obj_new_exception_msg_varg(&kt_type_AttributeError, KT_ERROR_TEXT("type object '%q' has no attribute '%q'"),
+                                            (qstr)((const kt_obj_type_t *)KT_OBJ_TO_PTR(obj))->name, attr);
+    } else if (kt_obj_is_exact_type(obj, &kt_type_module)) {
+        kt_map_elem_t *name = kt_map_lookup(&kt_obj_module_get_globals(obj)->map, kt_obj_new_qstr(KT_QSTR___name__),
+                                            KT_MAP_LOOKUP);
+        exc = kt_obj_new_exception_msg_varg(&kt_type_AttributeError, KT_ERROR_TEXT("module '%s' has no attribute '%q'"),
+                                            name != nullptr && kt_obj_is_str(name->value) ? kt_obj_str_get_str(name->value) : "?",
+                                            attr);
+    } else {
+        exc = kt_obj_new_exception_msg_varg(&kt_type_AttributeError, KT_ERROR_TEXT("'%s' object has no attribute '%q'"),
+                                            kt_obj_get_type_str(obj), attr);
     }
-    kt_raise_msg_varg(&kt_type_AttributeError, KT_ERROR_TEXT("'%s' object has no attribute '%q'"),
-                      kt_obj_get_type_str(obj), attr);
+    // What was looked up where, as CPython gives them.
+    kt_obj_exception_set_attr(exc, KT_QSTR_name, kt_obj_new_qstr(attr));
+    kt_obj_exception_set_attr(exc, KT_QSTR_obj, obj);
+    nlr_raise(exc);
 }
 
 kt_obj_t kt_load_attr(kt_obj_t obj, qstr attr) {

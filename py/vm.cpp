@@ -29,7 +29,26 @@ namespace {
 inline bool both_small_ints(kt_obj_t a, kt_obj_t b) { return (a & b & 1) != 0; }
 
 KT_NORETURN void raise_unbound_local() {
-    kt_raise_msg(&kt_type_NameError, KT_ERROR_TEXT("local variable referenced before assignment"));
+    kt_raise_msg(&kt_type_UnboundLocalError, KT_ERROR_TEXT("local variable referenced before assignment"));
+}
+
+// A free variable (one of the leading parameters named "*") that its enclosing function has
+// not bound yet is a NameError; the function's own cell is an unbound local.
+KT_NORETURN void raise_unbound_cell(const kt_code_state_t *code_state, kt_uint_t local) {
+    kt_bc_prelude_t prelude;
+    kt_bc_decode_prelude(code_state->fun_bc->bytecode, &prelude);
+    const byte *p = prelude.info;
+    kt_decode_uint(&p); // the function's name
+    for (kt_uint_t i = 0; i <= local && i < prelude.sig.n_pos_args; ++i) {
+        if (kt_obj_fun_bc_qstr(code_state->fun_bc, kt_decode_uint(&p)) != KT_QSTR__star_) {
+            break;
+        }
+        if (i == local) {
+            kt_raise_msg(&kt_type_NameError,
+                         KT_ERROR_TEXT("free variable referenced before assignment in enclosing scope"));
+        }
+    }
+    raise_unbound_local();
 }
 
 // The exception being handled by the innermost running handler, or null.
@@ -267,7 +286,7 @@ run_code_state:
         DECODE_UINT();
         obj = kt_obj_cell_get(fastn[-(kt_int_t)unum]);
         if (obj == KT_OBJ_NULL) {
-            raise_unbound_local();
+            raise_unbound_cell(code_state, unum);
         }
         PUSH(obj);
         DISPATCH();
@@ -292,7 +311,7 @@ run_code_state:
     op_DELETE_CELL:
         DECODE_UINT();
         if (kt_obj_cell_get(fastn[-(kt_int_t)unum]) == KT_OBJ_NULL) {
-            raise_unbound_local();
+            raise_unbound_cell(code_state, unum);
         }
         kt_obj_cell_set(fastn[-(kt_int_t)unum], KT_OBJ_NULL);
         DISPATCH();

@@ -150,7 +150,9 @@ TEST_F(Except, PrintedFormsAndAttributes) {
         {kt_obj_new_exception_arg1(&kt_type_ValueError, str("x")), PRINT_REPR, "ValueError('x',)"},
         {kt_obj_new_exception_arg1(&kt_type_OSError, kt_obj_new_small_int(2)), PRINT_STR,
          "[Errno 2] No such file or directory"},
-        {kt_obj_new_exception_arg1(&kt_type_OSError, kt_obj_new_small_int(9)), PRINT_STR, "[Errno 9] EBADF"},
+        {kt_obj_new_exception_arg1(&kt_type_OSError, kt_obj_new_small_int(9)), PRINT_STR, "[Errno 9] Bad file descriptor"},
+        {kt_obj_new_exception_arg1(&kt_type_OSError, kt_obj_new_small_int(95)), PRINT_STR,
+         "[Errno 95] Operation not supported"},
         {kt_obj_new_exception_arg1(&kt_type_OSError, kt_obj_new_small_int(1000)), PRINT_STR, "1000"},
         {kt_obj_new_exception_arg1(&kt_type_TimeoutError, kt_obj_new_small_int(2)), PRINT_STR, "2"},
         {kt_obj_new_exception_msg_varg(&kt_type_TypeError, KT_ERROR_TEXT("can't %q %d"), (qstr)KT_QSTR_append, 7),
@@ -160,9 +162,11 @@ TEST_F(Except, PrintedFormsAndAttributes) {
     for (auto &c : cases) {
         EXPECT_EQ(text_of(c.exc, c.kind), c.text);
     }
+    // With a description the number makes the class, and the text is the description given.
     kt_obj_t os2[2] = {kt_obj_new_small_int(2), str("x")};
     kt_obj_t e = kt_obj_new_exception_args(&kt_type_OSError, 2, os2);
-    EXPECT_EQ(text_of(e, PRINT_STR), "[Errno 2] No such file or directory: x");
+    EXPECT_EQ(kt_obj_get_type(e), &kt_type_FileNotFoundError);
+    EXPECT_EQ(text_of(e, PRINT_STR), "[Errno 2] x");
     EXPECT_EQ(text_of(attr(e, KT_QSTR_strerror), PRINT_STR), "x");
     kt_obj_t e1 = kt_obj_new_exception_arg1(&kt_type_OSError, kt_obj_new_small_int(2));
     EXPECT_EQ(text_of(attr(e1, KT_QSTR_strerror), PRINT_STR), "No such file or directory");
@@ -176,15 +180,17 @@ TEST_F(Except, PrintedFormsAndAttributes) {
               kt_obj_new_small_int(5));
     EXPECT_EQ(attr(kt_obj_new_exception(&kt_type_StopIteration), KT_QSTR_value), kt_const_none);
     EXPECT_EQ(attr(kt_obj_new_exception(&kt_type_ValueError), KT_QSTR_value), KT_OBJ_NULL);
-    EXPECT_EQ(attr(e, KT_QSTR___traceback__), KT_ROM_PTR(&kt_const_empty_traceback_obj));
+    EXPECT_EQ(attr(e, KT_QSTR___traceback__), kt_const_none); // nothing recorded yet
 
     kt_obj_t v = kt_obj_new_exception(&kt_type_ValueError);
     EXPECT_TRUE(store_attr(v, KT_QSTR___cause__, kt_const_none));
     EXPECT_EQ(attr(v, KT_QSTR___suppress_context__), kt_const_true);
     EXPECT_EQ(attr(v, KT_QSTR___cause__), kt_const_none);
-    EXPECT_FALSE(store_attr(v, KT_QSTR_args, kt_const_none));
     kt_obj_t exc = kt_test_catch([&] { store_attr(v, KT_QSTR___traceback__, kt_obj_new_small_int(3)); });
     EXPECT_EQ(kt_obj_get_type(exc), &kt_type_TypeError);
+    // Other attributes are the program's own, kept with the exception.
+    EXPECT_TRUE(store_attr(v, KT_QSTR_text, kt_obj_new_small_int(4)));
+    EXPECT_EQ(attr(v, KT_QSTR_text), kt_obj_new_small_int(4));
     exc = kt_test_catch([] {
         kt_obj_t kw[2] = {kt_obj_new_qstr(KT_QSTR_value), kt_const_none};
         kt_obj_exception_make_new(&kt_type_ValueError, 0, 1, kw);

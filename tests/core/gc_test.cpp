@@ -292,7 +292,7 @@ TEST(GcLifecycle, AreaSizeFormulaGivesTheBlocksAsked) {
     std::memset(&kt_state_ctx, 0, sizeof(kt_state_ctx));
 }
 
-TEST_F(Gc, PystackAndStackGuardRaiseRuntimeError) {
+TEST_F(Gc, PystackAndStackGuardRaiseRuntimeErrors) {
     void *a = kt_pystack_alloc(3);
     void *b = kt_pystack_alloc(1);
     EXPECT_EQ((char *)b - (char *)a, 8);
@@ -304,7 +304,7 @@ TEST_F(Gc, PystackAndStackGuardRaiseRuntimeError) {
     kt_stack_set_limit(16);
     exc = kt_test_catch([] { kt_cstack_check(); });
     kt_stack_set_limit(saved);
-    EXPECT_EQ(kt_obj_get_type(exc), &kt_type_RuntimeError);
+    EXPECT_EQ(kt_obj_get_type(exc), &kt_type_RecursionError);
 }
 
 namespace {

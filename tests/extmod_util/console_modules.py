@@ -57,7 +57,7 @@ CASES = [
      "    try:\n        f()\n    except (KeyError, OSError, TypeError) as e:\n"
      "        print(type(e).__name__, e.args[0] if isinstance(e, OSError) else '')\n"
      "print(select.select([a, b], [a], [b], 0) == ([a, b], [a], [b]))\n",
-     b"", "True\n[1, 4]\nTrue\n[1, 8]\n[]\nKeyError \nOSError 2\nTypeError \nTypeError \nTrue\n"),
+     b"", "True\n[1, 4]\nTrue\n[1, 8]\n[]\nKeyError \nFileNotFoundError 2\nTypeError \nTypeError \nTrue\n"),
     ("asyncio waits for a stream to become readable", POLL_OBJECTS +
      "import asyncio\n"
      "async def reader(p):\n    await asyncio.wait_readable(p)\n    print('readable', p.data)\n"

@@ -343,7 +343,7 @@ TEST_F(Vfs, FileObjectsReadWriteAndSeek) {
     EXPECT_EQ(repr(method(bin, "read", {n(4)})), "b'line'");
     EXPECT_EQ(repr(method(bin, "seek", {n(-3), n(2)})), "25");
     EXPECT_EQ(outcome([&] { method(bin, "seek", {n(-1)}); }), "OSError 22");
-    EXPECT_EQ(outcome([&] { method(bin, "write", {b("x", 1)}); }), "OSError 13");
+    EXPECT_EQ(outcome([&] { method(bin, "write", {b("x", 1)}); }), "PermissionError 13");
     EXPECT_TRUE(repr(bin).rfind("<io.FileIO ", 0) == 0) << repr(bin);
     method(bin, "__exit__", {kt_const_none, kt_const_none, kt_const_none});
 
@@ -374,10 +374,10 @@ TEST_F(Vfs, CurrentDirectoryAndPaths) {
     os("chdir", {s("lib")});
     EXPECT_EQ(repr(os("getcwd")), "'/lib'");
     EXPECT_EQ(read_all("mod.py"), "pass\n") << "a relative open goes to the volume's current directory";
-    EXPECT_EQ(outcome([] { os("chdir", {s("/missing")}); }), "OSError 2");
+    EXPECT_EQ(outcome([] { os("chdir", {s("/missing")}); }), "FileNotFoundError 2");
     EXPECT_EQ(repr(os("getcwd")), "'/lib'") << "a failed chdir changes nothing";
     EXPECT_EQ(read_all("mod.py"), "pass\n");
-    EXPECT_EQ(outcome([] { os("chdir", {s("/code.py")}); }), "OSError 2");
+    EXPECT_EQ(outcome([] { os("chdir", {s("/code.py")}); }), "FileNotFoundError 2");
     EXPECT_EQ(repr(os("getcwd")), "'/lib'");
     os("chdir", {s("..")});
     EXPECT_EQ(repr(os("getcwd")), "'/'");
@@ -403,18 +403,18 @@ TEST_F(Vfs, VolumeErrorsHaveTheBoardsNumbers) {
         std::function<void()> f;
         const char *expected;
     } cases[] = {
-        {"remove a directory", [] { os("remove", {s("/lib")}); }, "OSError 21"},
-        {"rmdir a file", [] { os("rmdir", {s("/code.py")}); }, "OSError 20"},
-        {"rmdir a non-empty directory", [] { os("rmdir", {s("/sd")}); }, "OSError 13"},
-        {"mkdir the root", [] { os("mkdir", {s("/")}); }, "OSError 17"},
-        {"mkdir an existing directory", [] { os("mkdir", {s("/lib")}); }, "OSError 17"},
-        {"open a missing file", [] { open_file("/nope.txt"); }, "OSError 2"},
-        {"open in a missing directory", [] { open_file("/no/pe.txt"); }, "OSError 2"},
-        {"x on an existing file", [] { open_file("/code.py", "x"); }, "OSError 17"},
+        {"remove a directory", [] { os("remove", {s("/lib")}); }, "IsADirectoryError 21"},
+        {"rmdir a file", [] { os("rmdir", {s("/code.py")}); }, "NotADirectoryError 20"},
+        {"rmdir a non-empty directory", [] { os("rmdir", {s("/sd")}); }, "PermissionError 13"},
+        {"mkdir the root", [] { os("mkdir", {s("/")}); }, "FileExistsError 17"},
+        {"mkdir an existing directory", [] { os("mkdir", {s("/lib")}); }, "FileExistsError 17"},
+        {"open a missing file", [] { open_file("/nope.txt"); }, "FileNotFoundError 2"},
+        {"open in a missing directory", [] { open_file("/no/pe.txt"); }, "FileNotFoundError 2"},
+        {"x on an existing file", [] { open_file("/code.py", "x"); }, "FileExistsError 17"},
         {"an invalid name", [] { open_file("/a?b", "w"); }, "OSError 22"},
-        {"rename onto a directory", [] { os("rename", {s("/code.py"), s("/lib")}); }, "OSError 21"},
+        {"rename onto a directory", [] { os("rename", {s("/code.py"), s("/lib")}); }, "IsADirectoryError 21"},
         {"move a directory into itself", [] { os("rename", {s("/lib"), s("/lib/inner")}); }, "OSError 22"},
-        {"rename a missing file", [] { os("rename", {s("/nope"), s("/other")}); }, "OSError 2"},
+        {"rename a missing file", [] { os("rename", {s("/nope"), s("/other")}); }, "FileNotFoundError 2"},
         {"a path that is not text", [] { os("stat", {n(3)}); }, "TypeError"},
         {"a path with a NUL", [] { os("stat", {kt_obj_new_str("/a\0b", 4)}); }, "ValueError"},
         {"utime without a tuple", [] { os("utime", {s("/code.py"), n(0)}); }, "TypeError"},
@@ -422,7 +422,7 @@ TEST_F(Vfs, VolumeErrorsHaveTheBoardsNumbers) {
     for (const Case &c : cases) EXPECT_EQ(outcome(c.f), c.expected) << c.what;
 
     kt_obj_t exc = kt_test_catch([] { open_file("/nope.txt"); });
-    EXPECT_EQ(repr(KT_OBJ_FROM_PTR(kt_obj_exception_get_native(exc)->args)), "(2, '/nope.txt')");
+    EXPECT_EQ(repr(KT_OBJ_FROM_PTR(kt_obj_exception_get_native(exc)->args)), "(2, 'No such file or directory', '/nope.txt')");
 
     write_all("/new.py", "new");
     os("rename", {s("/new.py"), s("/code.py")}); // replaces the file
@@ -461,7 +461,7 @@ TEST_F(Vfs, MountedVolumesTakeTheirPaths) {
     EXPECT_EQ(outcome([&] { storage("mount", {n(1), s("/sd")}); }), "TypeError");
     EXPECT_EQ(outcome([&] { storage("mount", {card, s("/missing")}); }), "RuntimeError");
     EXPECT_EQ(outcome([&] { storage("mount", {card, s("/code.py")}); }), "RuntimeError");
-    EXPECT_EQ(outcome([&] { storage("mount", {card, s("/")}); }), "OSError 1");
+    EXPECT_EQ(outcome([&] { storage("mount", {card, s("/")}); }), "PermissionError 1");
     storage("mount", {card, s("/sd")});
     EXPECT_EQ(storage("getmount", {s("/sd")}), card);
     EXPECT_EQ(outcome([&] { storage("getmount", {s("/lib")}); }), "OSError 22");
@@ -470,9 +470,9 @@ TEST_F(Vfs, MountedVolumesTakeTheirPaths) {
     write_all("/sdx", "on the drive");
     EXPECT_EQ(listdir("/sd"), std::vector<std::string>{"a.txt"});
     os("mkdir", {s("/sd/sub")});
-    EXPECT_EQ(outcome([&] { storage("mount", {ram_volume(400), s("/sd/sub")}); }), "OSError 1");
-    EXPECT_EQ(outcome([] { os("mkdir", {s("/sd")}); }), "OSError 17");
-    EXPECT_EQ(outcome([] { os("rename", {s("/sdx"), s("/sd/x")}); }), "OSError 1");
+    EXPECT_EQ(outcome([&] { storage("mount", {ram_volume(400), s("/sd/sub")}); }), "PermissionError 1");
+    EXPECT_EQ(outcome([] { os("mkdir", {s("/sd")}); }), "FileExistsError 17");
+    EXPECT_EQ(outcome([] { os("rename", {s("/sdx"), s("/sd/x")}); }), "PermissionError 1");
     kt_import_stat_t st = kt_vfs_import_stat("/sd/a.txt");
     EXPECT_EQ(st, KT_IMPORT_STAT_FILE);
     os("chdir", {s("/sd/sub")});
@@ -494,7 +494,7 @@ TEST_F(Vfs, MountedVolumesTakeTheirPaths) {
 
     // Unmounting the drive lasts for this run only; the next run finds it again.
     storage("umount", {s("/")});
-    EXPECT_EQ(outcome([] { os("listdir", {s("/")}); }), "OSError 1");
+    EXPECT_EQ(outcome([] { os("listdir", {s("/")}); }), "PermissionError 1");
     EXPECT_EQ(outcome([] { open_file("/code.py"); }), "OSError 19");
     EXPECT_EQ(kt_vfs_import_stat("/code.py"), KT_IMPORT_STAT_NO_EXIST);
     start_run();
@@ -546,7 +546,7 @@ TEST_F(Vfs, TheSourceReaderDeliversWholeFiles) {
                   kt_reader_t reader;
                   kt_reader_new_file(&reader, qstr_from_str("/missing.py"));
               }),
-              "OSError 2");
+              "FileNotFoundError 2");
 }
 
 // A read that fails part-way through a source raises instead of ending the input early.
@@ -642,7 +642,7 @@ TEST_F(Vfs, EraseFilesystemGivesANewDriveAndResets) {
     start_vm();
     ASSERT_TRUE(filesystem_init(false, false));
     start_run();
-    EXPECT_EQ(outcome([] { open_file("/mine.txt"); }), "OSError 2");
+    EXPECT_EQ(outcome([] { open_file("/mine.txt"); }), "FileNotFoundError 2");
     EXPECT_EQ(read_all("/code.py"), "print(\"Hello World!\")\n");
 }
 

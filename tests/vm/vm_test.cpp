@@ -181,5 +181,5 @@ class DeepNativeRecursion : public ::testing::Test {
 TEST_F(DeepNativeRecursion, HitsTheMachineStackGuardFirst) {
     test_module m;
     kt_obj_t exc = recursion_error(m);
-    EXPECT_EQ(test_exc_text(exc), "RuntimeError: maximum recursion depth exceeded");
+    EXPECT_EQ(test_exc_text(exc), "RecursionError: maximum recursion depth exceeded");
 }

@@ -182,7 +182,7 @@ kt_obj_t volume_open(kt_obj_t self, kt_obj_t path_in, kt_obj_t mode_in) {
         if (fd >= 0) {
             close(fd);
         }
-        kt_raise_OSError_errno_str(board_errno(err), path_in);
+        kt_raise_OSError(board_errno(err));
     }
     file->fd = fd;
     return KT_OBJ_FROM_PTR(file);
