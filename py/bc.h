@@ -36,6 +36,11 @@ struct kt_code_state_t {
     uint16_t n_state;
     uint16_t exc_sp_idx;
     kt_obj_dict_t *old_globals;
+    // While it runs: the activation that was running when it started, and its innermost
+    // handler entry (exc_stack - 1 for none), so that sys.exc_info and a bare raise find the
+    // exception handled by any running frame.
+    kt_code_state_t *prev_running;
+    kt_exc_stack_t *volatile exc_sp;
     // n_state words (value stack from the bottom, local i at n_state - 1 - i), then the
     // handler entries.
     kt_obj_t state[];
@@ -96,6 +101,10 @@ void kt_setup_code_state_after_sig(kt_code_state_t *code_state, const kt_bc_prel
 // Runs the activation until it returns, yields or lets an exception escape. inject_exc is
 // null, or an exception to raise at the resume point (generator throw and close).
 kt_vm_return_kind_t kt_execute_bytecode(kt_code_state_t *code_state, kt_obj_t inject_exc);
+
+// The exception being handled by the innermost running activation that handles one (what
+// sys.exc_info reports and a bare raise raises again), or KT_OBJ_NULL.
+kt_obj_t kt_vm_handled_exception();
 
 // The source line of the instruction at ip in the function's bytecode.
 size_t kt_bc_get_line(const kt_obj_fun_bc_t *fun, const uint8_t *ip);

@@ -45,6 +45,7 @@ add_library(ketch_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/objexcept_attr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objexcept_print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objnone.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objtraceback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objsingleton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pystack.cpp

@@ -4,6 +4,8 @@
 
 #include "py/modsys.h"
 
+#include "py/bc.h"
+
 #include "py/misc.h"
 #include "py/objexcept.h"
 #include "py/objint.h"
@@ -12,6 +14,7 @@
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/persistentcode.h"
+#include "py/runtime.h"
 #include "py/print.h"
 #include "py/stream.h"
 #include "supervisor/shared/sys_stdio.h"
@@ -78,6 +81,26 @@ kt_obj_t sys_print_exception(size_t n_args, const kt_obj_t *args) {
     return kt_const_none;
 }
 
+// The exception being handled by the running code or its callers, as a (type, value,
+// traceback) triple of Nones when there is none.
+kt_obj_t sys_exc_info() {
+    kt_obj_t exc = kt_vm_handled_exception();
+    kt_obj_t items[3] = {kt_const_none, kt_const_none, kt_const_none};
+    if (exc != KT_OBJ_NULL) {
+        items[0] = KT_OBJ_FROM_PTR(kt_obj_get_type(exc));
+        items[1] = exc;
+        items[2] = kt_load_attr(exc, KT_QSTR___traceback__);
+    }
+    return kt_obj_new_tuple(3, items);
+}
+
+kt_obj_t sys_exception() {
+    kt_obj_t exc = kt_vm_handled_exception();
+    return exc == KT_OBJ_NULL ? kt_const_none : exc;
+}
+
+KT_DEFINE_CONST_FUN_OBJ_0(sys_exc_info_obj, sys_exc_info);
+KT_DEFINE_CONST_FUN_OBJ_0(sys_exception_obj, sys_exception);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(sys_exit_obj, 0, 1, sys_exit);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(sys_print_exception_obj, 1, 2, sys_print_exception);
 
@@ -85,6 +108,8 @@ KT_CONSTINIT const kt_rom_map_elem_t sys_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_sys)},
     {KT_ROM_QSTR(KT_QSTR_argv), KT_ROM_PTR(&KT_STATE_VM(kt_sys_argv_obj))},
     {KT_ROM_QSTR(KT_QSTR_byteorder), KT_ROM_QSTR(KT_QSTR_little)},
+    {KT_ROM_QSTR(KT_QSTR_exc_info), KT_ROM_PTR(&sys_exc_info_obj)},
+    {KT_ROM_QSTR(KT_QSTR_exception), KT_ROM_PTR(&sys_exception_obj)},
     {KT_ROM_QSTR(KT_QSTR_exit), KT_ROM_PTR(&sys_exit_obj)},
     {KT_ROM_QSTR(KT_QSTR_implementation), KT_ROM_PTR(&implementation_obj)},
     {KT_ROM_QSTR(KT_QSTR_maxsize), KT_ROM_PTR(&maxsize_obj)},

@@ -1,97 +1,437 @@
-// traceback.print_exception and traceback.format_exception.
+// The text CPython's traceback module gives an exception: chained exceptions, the frames with
+// their source lines, the exception line and its notes. It is made piece by piece, each piece
+// one string of format_exception's list, so printing and formatting share it.
 
 #include "py/modtraceback.h"
 
-#include "py/nlr.h"
+#include <cstring>
 
+#include "py/nlr.h"
 #include "py/objexcept.h"
 #include "py/objlist.h"
 #include "py/objstr.h"
+#include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/print.h"
+#include "py/reader.h"
+#include "py/runtime.h"
 #include "py/stream.h"
+#include "py/unicode.h"
 #include "py/vstr.h"
 
 namespace {
 
-// Prints inside a catch point; returns what was raised, or nullptr.
-void *print_caught(const kt_print_t *print, kt_obj_t value, kt_int_t limit) {
-    nlr_buf_t nlr;
-    if (nlr_push(&nlr) == 0) {
-        kt_obj_print_exception_with_limit(print, value, limit);
-        nlr_pop();
-        return nullptr;
+// Where the pieces go: a print sink (print_exception) or a list (format_exception).
+struct pieces_t {
+    vstr_t piece;
+    kt_print_t out; // prints into piece
+    const kt_print_t *print; // null: collected into list
+    kt_obj_t list;
+    kt_int_t limit; // kept frames: all when has_limit is false
+    bool has_limit;
+    bool chain;
+};
+
+void end_piece(pieces_t *p) {
+    if (p->piece.len == 0) {
+        return;
     }
-    return nlr.ret_val;
+    if (p->print != nullptr) {
+        p->print->print_strn(p->print->data, p->piece.buf, p->piece.len);
+    } else {
+        kt_obj_list_append(p->list, kt_obj_new_str(p->piece.buf, p->piece.len));
+    }
+    vstr_reset(&p->piece);
 }
 
-// The shared steps; prints value with its history to print.
-void print_with_options(const kt_print_t *print, kt_obj_t exc, kt_obj_t value, kt_obj_t tb, kt_obj_t limit,
-                        bool chain) {
-    if ((value == KT_OBJ_NULL) != (tb == KT_OBJ_NULL)) {
-        kt_raise_ValueError(KT_ERROR_TEXT("both value and tb must be given"));
+// Runs f with the print sink of the current piece; false when it raised (nothing is kept of
+// what it printed).
+template <typename F> bool print_protected(pieces_t *p, F f) {
+    size_t mark = p->piece.len;
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        f(&p->out);
+        nlr_pop();
+        return true;
     }
-    if (value == KT_OBJ_NULL) {
-        value = exc;
-    }
-    if (!kt_obj_is_exception_instance(value)) {
-        kt_raise_TypeError(KT_ERROR_TEXT("exception expected"));
-    }
-    kt_int_t print_limit = 0;
-    bool traceback_allowed = true;
-    if (limit != kt_const_none) {
-        print_limit = kt_obj_get_int(limit);
-        traceback_allowed = print_limit != 0;
-    }
-    kt_obj_exception_t *e = kt_obj_exception_get_native(value);
-    kt_obj_traceback_t *saved_tb = e->traceback;
-    kt_obj_t saved_context = e->context;
-    kt_obj_t saved_cause = e->cause;
-    if (tb != KT_OBJ_NULL) {
-        if (tb != kt_const_none && traceback_allowed) {
-            if (!kt_obj_is_exact_type(tb, &kt_type_traceback)) {
-                kt_raise_TypeError(KT_ERROR_TEXT("invalid traceback object given as tb"));
+    p->piece.len = mark;
+    return false;
+}
+
+// ---- Source lines ------------------------------------------------------------------------------
+
+// Line n of a file, stripped, or empty when the file or the line cannot be read.
+void add_source_line(pieces_t *p, qstr file, size_t line) {
+    vstr_t *v = &p->piece;
+    size_t start = v->len;
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        kt_reader_t reader;
+        kt_reader_new_file(&reader, file);
+        size_t at = 1;
+        int c;
+        while (at <= line && (c = reader.readbyte(reader.data)) != KT_READER_EOF) {
+            if (c == '\n') {
+                ++at;
+            } else if (at == line && c != '\r') {
+                vstr_add_byte(v, (uint8_t)c);
             }
-            e->traceback = (kt_obj_traceback_t *)KT_OBJ_TO_PTR(tb);
-        } else {
-            e->traceback = const_cast<kt_obj_traceback_t *>(&kt_const_empty_traceback_obj);
+        }
+        reader.close(reader.data);
+        nlr_pop();
+    } else {
+        v->len = start;
+    }
+    // Strip as str.strip does.
+    size_t b = start, e = v->len;
+    while (b < e && unichar_isspace((uint8_t)v->buf[b])) {
+        ++b;
+    }
+    while (e > b && unichar_isspace((uint8_t)v->buf[e - 1])) {
+        --e;
+    }
+    if (b == e) {
+        v->len = start;
+        return;
+    }
+    std::memmove(v->buf + start + 4, v->buf + b, e - b);
+    std::memset(v->buf + start, ' ', 4);
+    v->len = start + 4 + (e - b);
+    vstr_add_byte(v, '\n');
+}
+
+// ---- Frames ------------------------------------------------------------------------------------
+
+struct frame_t {
+    size_t file, line, block;
+};
+
+// The frames of the traceback record, outermost first, that the limit keeps. Entries of a
+// compile step (no block name) are the SyntaxError's place, shown with its own lines.
+void add_frames(pieces_t *p, kt_obj_t exc) {
+    size_t n_words;
+    size_t *words;
+    kt_obj_exception_get_traceback(exc, &n_words, &words);
+    size_t n = 0;
+    for (size_t i = 0; i < n_words / 3; ++i) {
+        n += words[3 * i + 2] != 0;
+    }
+    size_t first = 0, count = n; // in outermost-first order
+    if (p->has_limit) {
+        size_t keep = p->limit >= 0 ? (size_t)p->limit : (size_t)-(long long)p->limit;
+        keep = keep < n ? keep : n;
+        first = p->limit >= 0 ? 0 : n - keep;
+        count = keep;
+    }
+    if (count == 0) {
+        return;
+    }
+    vstr_add_str(&p->piece, "Traceback (most recent call last):\n");
+    end_piece(p);
+    frame_t last = {0, 0, 0};
+    size_t repeats = 0;
+    auto flush_repeats = [&]() {
+        if (repeats > 3) {
+            kt_printf(&p->out, "  [Previous line repeated %u more time%s]\n", (unsigned)(repeats - 3),
+                        repeats - 3 > 1 ? "s" : "");
+            end_piece(p);
+        }
+    };
+    size_t k = 0;
+    for (size_t i = n_words / 3; i-- > 0;) {
+        frame_t f = {words[3 * i], words[3 * i + 1], words[3 * i + 2]};
+        if (f.block == 0) {
+            continue;
+        }
+        size_t position = k++;
+        if (position < first || position >= first + count) {
+            continue;
+        }
+        if (f.file != last.file || f.line != last.line || f.block != last.block) {
+            flush_repeats();
+            last = f;
+            repeats = 0;
+        }
+        if (++repeats > 3) {
+            continue;
+        }
+        kt_printf(&p->out, "  File \"%s\", line %u, in %s\n", qstr_str((qstr)f.file), (unsigned)f.line,
+                    qstr_str((qstr)f.block));
+        add_source_line(p, (qstr)f.file, f.line);
+        end_piece(p);
+    }
+    flush_repeats();
+}
+
+// ---- The exception line ----------------------------------------------------------------------
+
+// The class name, with its module unless that is __main__ or built in.
+void add_type_name(pieces_t *p, kt_obj_t exc) {
+    const kt_obj_type_t *type = kt_obj_get_type(exc);
+    if (kt_obj_is_instance_type(type)) {
+        kt_obj_t dest[2];
+        kt_load_method_protected(KT_OBJ_FROM_PTR(type), KT_QSTR___module__, dest, true);
+        if (dest[0] != KT_OBJ_NULL && dest[1] == KT_OBJ_NULL && kt_obj_is_str(dest[0]) &&
+            kt_obj_str_get_qstr(dest[0]) != KT_QSTR___main__ && kt_obj_str_get_qstr(dest[0]) != KT_QSTR_builtins) {
+            kt_printf(&p->out, "%s.", kt_obj_str_get_str(dest[0]));
         }
     }
-    if (!chain) {
-        e->context = KT_OBJ_NULL;
-        e->cause = KT_OBJ_NULL;
+    vstr_add_str(&p->piece, qstr_str(type->name));
+}
+
+kt_obj_t attr_or_none(kt_obj_t obj, qstr attr) {
+    kt_obj_t dest[2];
+    kt_load_method_protected(obj, attr, dest, true);
+    return dest[0] == KT_OBJ_NULL || dest[1] != KT_OBJ_NULL ? kt_const_none : dest[0];
+}
+
+// The SyntaxError's place: its file and line, the text and a caret under the offset.
+void add_syntax_lines(pieces_t *p, kt_obj_t exc, const char **suffix_file) {
+    kt_obj_t filename = attr_or_none(exc, KT_QSTR_filename);
+    kt_obj_t lineno = attr_or_none(exc, KT_QSTR_lineno);
+    kt_obj_t text = attr_or_none(exc, KT_QSTR_text);
+    kt_obj_t offset = attr_or_none(exc, KT_QSTR_offset);
+    const char *file = kt_obj_is_str(filename) ? kt_obj_str_get_str(filename) : nullptr;
+    if (kt_obj_is_small_int(lineno)) {
+        kt_printf(&p->out, "  File \"%s\", line %d\n", file != nullptr ? file : "<string>",
+                    (int)kt_obj_small_int_value(lineno));
+        end_piece(p);
+    } else {
+        *suffix_file = file;
     }
-    // Put the exception back as it was whether printing succeeds or raises.
-    void *raised = print_caught(print, value, print_limit);
-    e->traceback = saved_tb;
-    e->context = saved_context;
-    e->cause = saved_cause;
+    if (!kt_obj_is_str(text)) {
+        return;
+    }
+    size_t len;
+    const char *t = kt_obj_str_get_data(text, &len);
+    while (len > 0 && t[len - 1] == '\n') {
+        --len;
+    }
+    size_t spaces = 0;
+    while (spaces < len && (t[spaces] == ' ' || t[spaces] == '\n' || t[spaces] == '\f')) {
+        ++spaces;
+    }
+    vstr_add_str(&p->piece, "    ");
+    vstr_add_strn(&p->piece, t + spaces, len - spaces);
+    vstr_add_byte(&p->piece, '\n');
+    end_piece(p);
+    if (!kt_obj_is_small_int(offset)) {
+        return;
+    }
+    kt_int_t column = kt_obj_small_int_value(offset) - 1 - (kt_int_t)spaces;
+    if (column < 0) {
+        return;
+    }
+    vstr_add_str(&p->piece, "    ");
+    for (kt_int_t i = 0; i < column && (size_t)i < len - spaces; ++i) {
+        char c = t[spaces + i];
+        vstr_add_byte(&p->piece, unichar_isspace((uint8_t)c) ? c : ' ');
+    }
+    vstr_add_str(&p->piece, "^\n");
+    end_piece(p);
+}
+
+void add_notes(pieces_t *p, kt_obj_t exc) {
+    kt_obj_t notes = attr_or_none(exc, KT_QSTR___notes__);
+    if (notes == kt_const_none) {
+        return;
+    }
+    if (!kt_obj_is_exact_type(notes, &kt_type_list) && !kt_obj_is_exact_type(notes, &kt_type_tuple)) {
+        if (!print_protected(p, [&](const kt_print_t *print) { kt_obj_print_helper(print, notes, PRINT_REPR); })) {
+            vstr_add_str(&p->piece, "<__notes__ repr() failed>");
+        }
+        vstr_add_byte(&p->piece, '\n');
+        end_piece(p);
+        return;
+    }
+    size_t n;
+    kt_obj_t *items;
+    kt_obj_get_array(notes, &n, &items);
+    for (size_t i = 0; i < n; ++i) {
+        size_t start = p->piece.len;
+        if (!print_protected(p, [&](const kt_print_t *print) { kt_obj_print_helper(print, items[i], PRINT_STR); })) {
+            vstr_add_str(&p->piece, "<note str() failed>");
+        }
+        // Each line of a note is a piece of its own.
+        vstr_t note;
+        vstr_init(&note, p->piece.len - start + 1);
+        vstr_add_strn(&note, p->piece.buf + start, p->piece.len - start);
+        p->piece.len = start;
+        size_t b = 0;
+        for (size_t j = 0; j <= note.len; ++j) {
+            if (j == note.len || note.buf[j] == '\n') {
+                vstr_add_strn(&p->piece, note.buf + b, j - b);
+                vstr_add_byte(&p->piece, '\n');
+                end_piece(p);
+                b = j + 1;
+            }
+        }
+        vstr_clear(&note);
+    }
+}
+
+// "ValueError: message", or the name alone when the text is empty.
+void add_exception_only(pieces_t *p, kt_obj_t exc) {
+    if (!kt_obj_is_exception_instance(exc)) {
+        vstr_add_str(&p->piece, kt_obj_get_type_str(exc));
+        vstr_add_str(&p->piece, ": ");
+        print_protected(p, [&](const kt_print_t *print) { kt_obj_print_helper(print, exc, PRINT_STR); });
+        vstr_add_byte(&p->piece, '\n');
+        end_piece(p);
+        return;
+    }
+    bool is_syntax = kt_obj_exception_match(exc, &kt_type_SyntaxError);
+    const char *suffix_file = nullptr;
+    if (is_syntax) {
+        add_syntax_lines(p, exc, &suffix_file);
+    }
+    add_type_name(p, exc);
+    size_t mark = p->piece.len;
+    vstr_add_str(&p->piece, ": ");
+    bool ok = print_protected(p, [&](const kt_print_t *print) {
+        if (is_syntax) {
+            kt_obj_t msg = attr_or_none(exc, KT_QSTR_msg);
+            size_t len = 0;
+            if (msg == kt_const_none || (kt_obj_is_str(msg) && (kt_obj_str_get_data(msg, &len), len == 0))) {
+                kt_print_str(print, "<no detail available>");
+            } else {
+                kt_obj_print_helper(print, msg, PRINT_STR);
+            }
+        } else {
+            kt_obj_print_helper(print, exc, PRINT_STR);
+        }
+    });
+    if (!ok) {
+        vstr_add_str(&p->piece, "<exception str() failed>");
+    } else if (p->piece.len == mark + 2) {
+        p->piece.len = mark; // no text: the name alone
+    }
+    if (suffix_file != nullptr) {
+        kt_printf(&p->out, " (%s)", suffix_file);
+    }
+    vstr_add_byte(&p->piece, '\n');
+    end_piece(p);
+    add_notes(p, exc);
+}
+
+// ---- The whole report --------------------------------------------------------------------------
+
+void add_exception(pieces_t *p, kt_obj_t exc) {
+    if (!kt_obj_is_exception_instance(exc)) {
+        add_exception_only(p, exc);
+        return;
+    }
+    kt_obj_exception_t *e = kt_obj_exception_get_native(exc);
+    // Marked while its history is formatted, so a chain that leads back to it stops there.
+    bool was_marked = e->marked;
+    e->marked = true;
+    if (p->chain) {
+        kt_obj_t cause = e->cause != KT_OBJ_NULL ? e->cause : kt_const_none;
+        kt_obj_t context = e->context != KT_OBJ_NULL ? e->context : kt_const_none;
+        kt_obj_t chained = KT_OBJ_NULL;
+        const char *joining = nullptr;
+        if (cause != kt_const_none) {
+            chained = cause;
+            joining = "\nThe above exception was the direct cause of the following exception:\n\n";
+        } else if (context != kt_const_none && !e->suppress_context) {
+            chained = context;
+            joining = "\nDuring handling of the above exception, another exception occurred:\n\n";
+        }
+        if (chained != KT_OBJ_NULL && kt_obj_is_exception_instance(chained) &&
+            !kt_obj_exception_get_native(chained)->marked) {
+            add_exception(p, chained);
+            vstr_add_str(&p->piece, joining);
+            end_piece(p);
+        }
+    }
+    add_frames(p, exc);
+    add_exception_only(p, exc);
+    e->marked = was_marked;
+}
+
+// Makes the report of value inside a catch point and puts the exception back as it was.
+void report(pieces_t *p, kt_obj_t value, kt_obj_t tb) {
+    kt_obj_exception_t *e = kt_obj_is_exception_instance(value) ? kt_obj_exception_get_native(value) : nullptr;
+    kt_obj_traceback_t *saved_tb = e != nullptr ? e->traceback : nullptr;
+    if (e != nullptr && tb != KT_OBJ_NULL) {
+        if (tb != kt_const_none && !kt_obj_is_exact_type(tb, &kt_type_traceback)) {
+            kt_raise_TypeError(KT_ERROR_TEXT("invalid traceback object given as tb"));
+        }
+        e->traceback = tb == kt_const_none ? const_cast<kt_obj_traceback_t *>(&kt_const_empty_traceback_obj)
+                                           : (kt_obj_traceback_t *)KT_OBJ_TO_PTR(tb);
+    }
+    nlr_buf_t nlr;
+    void *raised = nullptr;
+    if (nlr_push(&nlr) == 0) {
+        add_exception(p, value);
+        nlr_pop();
+    } else {
+        raised = nlr.ret_val;
+    }
+    if (e != nullptr) {
+        e->traceback = saved_tb;
+    }
     if (raised != nullptr) {
         nlr_jump(raised);
     }
+}
+
+// The exception the arguments name: exc alone, or value (with tb) in the older form.
+kt_obj_t value_of(kt_obj_t exc, kt_obj_t value, kt_obj_t tb) {
+    if ((value == KT_OBJ_NULL) != (tb == KT_OBJ_NULL)) {
+        kt_raise_ValueError(KT_ERROR_TEXT("both or neither of value and tb must be given"));
+    }
+    return value == KT_OBJ_NULL ? exc : value;
+}
+
+void init_pieces(pieces_t *p, kt_obj_t limit, bool chain) {
+    vstr_init_print(&p->piece, 64, &p->out);
+    p->print = nullptr;
+    p->list = KT_OBJ_NULL;
+    p->has_limit = limit != kt_const_none;
+    p->limit = p->has_limit ? kt_obj_get_int(limit) : 0;
+    p->chain = chain;
 }
 
 } // namespace
 
 kt_obj_t kt_traceback_print_exception(kt_obj_t exc, kt_obj_t value, kt_obj_t tb, kt_obj_t limit, kt_obj_t file,
                                       bool chain) {
-    kt_print_t print = kt_plat_print;
+    kt_print_t print = kt_stderr_print;
     if (file != kt_const_none) {
         kt_get_stream_raise(file, KT_STREAM_OP_WRITE);
         print = {KT_OBJ_TO_PTR(file), kt_stream_write_adaptor};
     }
-    print_with_options(&print, exc, value, tb, limit, chain);
+    pieces_t p;
+    init_pieces(&p, limit, chain);
+    p.print = &print;
+    report(&p, value_of(exc, value, tb), value == KT_OBJ_NULL ? KT_OBJ_NULL : tb);
+    vstr_clear(&p.piece);
     return kt_const_none;
 }
 
-kt_obj_t kt_traceback_format_exception(kt_obj_t exc, kt_obj_t value, kt_obj_t tb, kt_obj_t limit, kt_obj_t file,
-                                       bool chain) {
-    if (file != kt_const_none) {
-        kt_raise_TypeError_varg(KT_ERROR_TEXT("unexpected keyword argument '%q'"), (qstr)KT_QSTR_file);
-    }
-    vstr_t text;
-    kt_print_t print;
-    vstr_init_print(&text, 64, &print);
-    print_with_options(&print, exc, value, tb, limit, chain);
-    kt_obj_t str = kt_obj_new_str(text.buf, text.len);
-    return kt_obj_new_list(1, &str);
+kt_obj_t kt_traceback_format_exception(kt_obj_t exc, kt_obj_t value, kt_obj_t tb, kt_obj_t limit, bool chain) {
+    pieces_t p;
+    init_pieces(&p, limit, chain);
+    p.list = kt_obj_new_list(0, nullptr);
+    report(&p, value_of(exc, value, tb), value == KT_OBJ_NULL ? KT_OBJ_NULL : tb);
+    vstr_clear(&p.piece);
+    return p.list;
+}
+
+kt_obj_t kt_traceback_format_exception_only(kt_obj_t exc, kt_obj_t value) {
+    pieces_t p;
+    init_pieces(&p, kt_const_none, false);
+    p.list = kt_obj_new_list(0, nullptr);
+    add_exception_only(&p, value == KT_OBJ_NULL ? exc : value);
+    vstr_clear(&p.piece);
+    return p.list;
+}
+
+void kt_traceback_print_uncaught(const kt_print_t *print, kt_obj_t exc) {
+    pieces_t p;
+    init_pieces(&p, kt_const_none, true);
+    p.print = print;
+    report(&p, exc, KT_OBJ_NULL);
+    vstr_clear(&p.piece);
 }

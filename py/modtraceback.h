@@ -1,12 +1,17 @@
-// The traceback module's two functions, with their arguments already parsed.
+// The traceback module's functions, with their arguments already parsed: CPython's text for an
+// exception and its history.
 #pragma once
 
 #include "py/obj.h"
+#include "py/print.h"
 
-// value and tb are KT_OBJ_NULL when not given; limit and file are None by default.
+// value and tb are KT_OBJ_NULL when not given; limit and file are None by default. Printed to
+// standard error unless a file is given.
 kt_obj_t kt_traceback_print_exception(kt_obj_t exc, kt_obj_t value, kt_obj_t tb, kt_obj_t limit, kt_obj_t file,
                                       bool chain);
-// Returns a one-element list holding the text print_exception would print.
-kt_obj_t kt_traceback_format_exception(kt_obj_t exc, kt_obj_t value, kt_obj_t tb, kt_obj_t limit, kt_obj_t file,
-                                       bool chain);
-
+// The list of strings print_exception would print, as CPython divides them.
+kt_obj_t kt_traceback_format_exception(kt_obj_t exc, kt_obj_t value, kt_obj_t tb, kt_obj_t limit, bool chain);
+// The exception line (and a SyntaxError's place lines) and the notes.
+kt_obj_t kt_traceback_format_exception_only(kt_obj_t exc, kt_obj_t value);
+// What an uncaught exception shows when CPython's text is wanted (the host runner).
+void kt_traceback_print_uncaught(const kt_print_t *print, kt_obj_t exc);

@@ -21,11 +21,6 @@ constinit const kt_obj_traceback_t kt_const_empty_traceback_obj = {{&kt_type_tra
 
 namespace {
 
-void traceback_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
-    (void)kind;
-    kt_printf(print, "<%q object at %p>", (qstr)KT_QSTR_traceback, KT_OBJ_TO_PTR(self));
-}
-
 kt_obj_exception_t *exc_obj(kt_obj_t o) { return (kt_obj_exception_t *)KT_OBJ_TO_PTR(o); }
 
 kt_obj_traceback_t *empty_traceback() { return const_cast<kt_obj_traceback_t *>(&kt_const_empty_traceback_obj); }
@@ -222,7 +217,6 @@ kt_obj_t errno_text_obj(kt_obj_t errno_obj) {
 
 } // namespace
 
-KT_DEFINE_CONST_OBJ_TYPE(kt_type_traceback, KT_QSTR_traceback, KT_TYPE_FLAG_NONE, print, traceback_print);
 
 // ---- The class tree ----
 

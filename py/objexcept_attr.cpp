@@ -363,7 +363,8 @@ void kt_obj_exception_print(const kt_print_t *print, kt_obj_t o, kt_print_kind_t
         return;
     }
     if (n == 1) {
-        kt_obj_print_helper(print, e->args->items[0], PRINT_STR);
+        // A missing key shows as written in code: KeyError: 'name'.
+        kt_obj_print_helper(print, e->args->items[0], is_a(e, &kt_type_KeyError) ? PRINT_REPR : PRINT_STR);
     } else {
         kt_obj_print_helper(print, KT_OBJ_FROM_PTR(e->args), kind);
     }

@@ -146,9 +146,20 @@ bool group_integer_digits(char *buf, int *len, char sep, int *start, int *end) {
     return true;
 }
 
+void stderr_print_strn(void *data, const char *str, size_t len) {
+    (void)data;
+    kt_hal_stderr_tx_strn_cooked(str, len);
+}
+
 } // namespace
 
+// The board has one console: standard error is standard output unless the port says otherwise.
+__attribute__((weak)) void kt_hal_stderr_tx_strn_cooked(const char *str, size_t len) {
+    kt_hal_stdout_tx_strn_cooked(str, len);
+}
+
 constinit const kt_print_t kt_plat_print = {nullptr, plat_print_strn};
+constinit const kt_print_t kt_stderr_print = {nullptr, stderr_print_strn};
 // sys.stdout is the console until the sys module can redirect it.
 constinit const kt_print_t kt_sys_stdout_print = {nullptr, plat_print_strn};
 

@@ -36,9 +36,12 @@ struct kt_print_ext_t {
 
 extern const kt_print_t kt_plat_print;       // the console, LF sent as CR LF
 extern const kt_print_t kt_sys_stdout_print; // follows sys.stdout
+extern const kt_print_t kt_stderr_print;     // standard error: the console on the board
 
 // The console's cooked output (provided by the console layer).
 void kt_hal_stdout_tx_strn_cooked(const char *str, size_t len);
+// Standard error; the console unless a port provides its own (the host runner does).
+void kt_hal_stderr_tx_strn_cooked(const char *str, size_t len);
 
 int kt_print_str(const kt_print_t *print, const char *str);
 int kt_print_strn(const kt_print_t *print, const char *str, size_t len, unsigned int flags, char fill, int width);

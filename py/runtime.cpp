@@ -19,6 +19,7 @@ void kt_init() {
     qstr_init();
     KT_STATE_THREAD(kt_pending_exception) = KT_OBJ_NULL;
     KT_STATE_THREAD(repr_guard_top) = nullptr;
+    KT_STATE_THREAD(running_code_state) = nullptr;
     kt_exceptions_init();
     KT_STATE_VM(kt_optimise_value) = 0;
 

@@ -34,6 +34,7 @@ struct kt_state_thread_t {
     nlr_jump_callback_node_t *nlr_jump_callback_top;
     volatile kt_obj_t kt_pending_exception; // set from interrupt context
     kt_obj_t stop_iteration_arg;
+    struct kt_code_state_t *running_code_state; // the innermost activation the interpreter runs
     kt_warnings_action_t warnings_action;
 };
 

@@ -117,7 +117,9 @@ kt_obj_t *leave_running_finally(const kt_exc_stack_t *e, kt_obj_t *sp) {
 
 } // namespace
 
-kt_vm_return_kind_t kt_execute_bytecode(kt_code_state_t *code_state, kt_obj_t inject_exc_in) {
+namespace {
+
+kt_vm_return_kind_t execute(kt_code_state_t *code_state, kt_obj_t inject_exc_in) {
     static const void *const entry_table[256] = {
         &&op_unimplemented, &&op_unimplemented, &&op_unimplemented, &&op_unimplemented,  // 0x00
         &&op_unimplemented, &&op_unimplemented, &&op_unimplemented, &&op_unimplemented,  // 0x04
@@ -188,7 +190,8 @@ kt_vm_return_kind_t kt_execute_bytecode(kt_code_state_t *code_state, kt_obj_t in
     kt_obj_t *const fastn = &code_state->state[code_state->n_state - 1];
     kt_exc_stack_t *const volatile exc_stack = kt_code_state_exc_stack(code_state);
     // Changed after the catch point is registered and read after a jump to it: kept in memory.
-    kt_exc_stack_t *volatile exc_sp = exc_stack + code_state->exc_sp_idx - 1;
+    code_state->exc_sp = exc_stack + code_state->exc_sp_idx - 1;
+    kt_exc_stack_t *volatile &exc_sp = code_state->exc_sp;
     const kt_module_context_t *const context = code_state->fun_bc->context;
     const uint16_t *const qstr_table = context->constants.qstr_table;
     // Consumed after the catch point is registered.
@@ -857,7 +860,7 @@ run_code_state:
         RAISE(obj);
     }
     op_RAISE_LAST:
-        obj = current_handled_exception(exc_sp, exc_stack);
+        obj = kt_vm_handled_exception();
         if (obj == KT_OBJ_NULL) {
             obj = kt_obj_new_exception_msg(&kt_type_RuntimeError, KT_ERROR_TEXT("no active exception to reraise"));
         }
@@ -979,4 +982,24 @@ exception_handler: {
     code_state->ip = e->handler;
     goto run_code_state;
 }
+}
+
+} // namespace
+
+kt_vm_return_kind_t kt_execute_bytecode(kt_code_state_t *code_state, kt_obj_t inject_exc) {
+    code_state->prev_running = KT_STATE_THREAD(running_code_state);
+    KT_STATE_THREAD(running_code_state) = code_state;
+    kt_vm_return_kind_t kind = execute(code_state, inject_exc);
+    KT_STATE_THREAD(running_code_state) = code_state->prev_running;
+    return kind;
+}
+
+kt_obj_t kt_vm_handled_exception() {
+    for (kt_code_state_t *cs = KT_STATE_THREAD(running_code_state); cs != nullptr; cs = cs->prev_running) {
+        kt_obj_t exc = current_handled_exception(cs->exc_sp, kt_code_state_exc_stack(cs));
+        if (exc != KT_OBJ_NULL) {
+            return exc;
+        }
+    }
+    return KT_OBJ_NULL;
 }

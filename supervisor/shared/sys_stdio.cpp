@@ -33,7 +33,11 @@ kt_uint_t stdio_write(kt_obj_t self, const void *buf, kt_uint_t size, int *errco
         *errcode = OS_EPERM;
         return KT_STREAM_FAILED;
     }
-    kt_hal_stdout_tx_strn_cooked((const char *)buf, size);
+    if (fd == 2) {
+        kt_hal_stderr_tx_strn_cooked((const char *)buf, size);
+    } else {
+        kt_hal_stdout_tx_strn_cooked((const char *)buf, size);
+    }
     return size;
 }
 

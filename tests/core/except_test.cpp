@@ -215,7 +215,7 @@ TEST_F(Except, TracebacksChainsAndLimits) {
 
     kt_obj_t earlier = kt_obj_new_exception_msg(&kt_type_KeyError, KT_ERROR_TEXT("k"));
     ASSERT_TRUE(store_attr(e, KT_QSTR___context__, earlier));
-    EXPECT_EQ(printed(e), "KeyError: k\n\nDuring handling of the above exception, another exception occurred:\n\n" +
+    EXPECT_EQ(printed(e), "KeyError: 'k'\n\nDuring handling of the above exception, another exception occurred:\n\n" +
                               std::string(frames) + "ValueError: bad\n");
     ASSERT_TRUE(store_attr(e, KT_QSTR___cause__, kt_obj_new_exception(&kt_type_OSError)));
     EXPECT_EQ(printed(e), "OSError: \n\nThe above exception was the direct cause of the following exception:\n\n" +
@@ -238,37 +238,43 @@ TEST_F(Except, TracebacksChainsAndLimits) {
 }
 
 TEST_F(Except, TracebackModule) {
+    // The module gives CPython's text: frames with a function name only (the entry of a
+    // compile step is a SyntaxError's own place), the name alone for an empty message.
     kt_obj_t e = with_traceback(&kt_type_ValueError, "bad");
     store_attr(e, KT_QSTR___context__, kt_obj_new_exception(&kt_type_KeyError));
     kt_obj_t tb = attr(e, KT_QSTR___traceback__);
     auto format = [](kt_obj_t exc, kt_obj_t value, kt_obj_t tbv, kt_obj_t limit, bool chain) {
-        kt_obj_t list = kt_traceback_format_exception(exc, value, tbv, limit, kt_const_none, chain);
+        kt_obj_t list = kt_traceback_format_exception(exc, value, tbv, limit, chain);
         kt_obj_list_t *l = (kt_obj_list_t *)KT_OBJ_TO_PTR(list);
-        EXPECT_EQ(l->len, 1u);
-        return text_of(l->items[0], PRINT_STR);
+        std::string joined;
+        for (size_t i = 0; i < l->len; ++i) {
+            joined += text_of(l->items[i], PRINT_STR) + "|";
+        }
+        return joined;
     };
-    std::string full = format(e, KT_OBJ_NULL, KT_OBJ_NULL, kt_const_none, true);
-    EXPECT_EQ(full, printed(e));
-    EXPECT_EQ(format(KT_ROM_PTR(&kt_type_ValueError), e, tb, kt_const_none, true), full);
-    std::string no_chain = format(e, KT_OBJ_NULL, KT_OBJ_NULL, kt_const_none, false);
-    EXPECT_EQ(no_chain.find("KeyError"), std::string::npos);
-    EXPECT_NE(attr(e, KT_QSTR___context__), kt_const_none); // left as it was
-    EXPECT_EQ(format(KT_ROM_PTR(&kt_type_ValueError), e, kt_const_none, kt_const_none, false), "ValueError: bad\n");
-    EXPECT_EQ(format(KT_ROM_PTR(&kt_type_ValueError), e, tb, kt_obj_new_small_int(0), false), "ValueError: bad\n");
-    // An integer limit of 0 with no tb given still prints every entry.
-    EXPECT_EQ(format(e, KT_OBJ_NULL, KT_OBJ_NULL, kt_obj_new_small_int(0), false),
-              format(e, KT_OBJ_NULL, KT_OBJ_NULL, kt_const_none, false));
+    const std::string frames = "Traceback (most recent call last):\n|  File \"main.py\", line 7, in outer\n|"
+                               "  File \"main.py\", line 3, in inner\n|";
+    EXPECT_EQ(format(e, KT_OBJ_NULL, KT_OBJ_NULL, kt_const_none, true),
+              "KeyError\n|\nDuring handling of the above exception, another exception occurred:\n\n|" + frames +
+                  "ValueError: bad\n|");
+    EXPECT_EQ(format(KT_ROM_PTR(&kt_type_ValueError), e, tb, kt_const_none, false), frames + "ValueError: bad\n|");
+    EXPECT_NE(attr(e, KT_QSTR___context__), kt_const_none); // chain=False leaves the context
+    EXPECT_EQ(format(KT_ROM_PTR(&kt_type_ValueError), e, kt_const_none, kt_const_none, false), "ValueError: bad\n|");
     EXPECT_EQ(attr(e, KT_QSTR___traceback__), tb); // restored after a replaced tb
+    // A positive limit keeps the outermost frames, a negative one the innermost, 0 none.
+    EXPECT_EQ(format(e, KT_OBJ_NULL, KT_OBJ_NULL, kt_obj_new_small_int(1), false),
+              "Traceback (most recent call last):\n|  File \"main.py\", line 7, in outer\n|ValueError: bad\n|");
+    EXPECT_EQ(format(e, KT_OBJ_NULL, KT_OBJ_NULL, kt_obj_new_small_int(-1), false),
+              "Traceback (most recent call last):\n|  File \"main.py\", line 3, in inner\n|ValueError: bad\n|");
+    EXPECT_EQ(format(e, KT_OBJ_NULL, KT_OBJ_NULL, kt_obj_new_small_int(0), false), "ValueError: bad\n|");
+    // Not an exception: its class and text.
+    EXPECT_EQ(format(kt_const_none, KT_OBJ_NULL, KT_OBJ_NULL, kt_const_none, true), "NoneType: None\n|");
 
     struct {
         std::function<void()> f;
         const kt_obj_type_t *raises;
     } errors[] = {
         {[&] { kt_traceback_print_exception(e, e, KT_OBJ_NULL, kt_const_none, kt_const_none, true); }, &kt_type_ValueError},
-        {[&] { kt_traceback_format_exception(e, KT_OBJ_NULL, KT_OBJ_NULL, kt_const_none, kt_const_true, true); },
-         &kt_type_TypeError},
-        {[&] { kt_traceback_print_exception(kt_const_none, KT_OBJ_NULL, KT_OBJ_NULL, kt_const_none, kt_const_none, true); },
-         &kt_type_TypeError},
         {[&] { kt_traceback_print_exception(e, e, kt_obj_new_small_int(1), kt_const_none, kt_const_none, true); },
          &kt_type_TypeError},
         {[&] { kt_traceback_print_exception(e, KT_OBJ_NULL, KT_OBJ_NULL, kt_const_none, kt_const_true, true); },
@@ -280,7 +286,7 @@ TEST_F(Except, TracebackModule) {
     kt_test_take_console_output();
     kt_traceback_print_exception(e, KT_OBJ_NULL, KT_OBJ_NULL, kt_obj_new_small_int(1), kt_const_none, false);
     EXPECT_EQ(kt_test_take_console_output(),
-              "Traceback (most recent call last):\r\n  File \"main.py\", line 9\r\nValueError: bad\r\n");
+              "Traceback (most recent call last):\r\n  File \"main.py\", line 7, in outer\r\nValueError: bad\r\n");
 }
 
 TEST_F(Except, RaisingWorksWithTheHeapExhaustedOrLocked) {

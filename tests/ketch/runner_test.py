@@ -56,17 +56,27 @@ class ExitStatus(unittest.TestCase):
     def test_statuses(self):
         for code, status, text in self.CASES:
             with self.subTest(code=code):
-                got_status, out, _ = ketch("-c", code)
+                got_status, out, err = ketch("-c", code)
                 self.assertEqual(got_status, status)
-                self.assertIn(text, out)
+                self.assertIn(text, err)
+                self.assertEqual(out, "")
 
-    def test_traceback_names_file_line_and_function(self):
-        code = "def f():\n    raise KeyError(1)\nf()\n"
-        status, out, _ = ketch("-c", code)
-        self.assertEqual(status, 1)
-        self.assertIn('File "<string>", line 2, in f', out)
-        self.assertIn('File "<string>", line 3, in <module>', out)
-        self.assertTrue(out.rstrip().endswith("KeyError: 1"), out)
+    # An uncaught exception is reported on standard error with CPython's text (without source
+    # lines here: a -c program has no file to read them from).
+    UNCAUGHT = [
+        "def f():\n    raise KeyError(1)\nf()\n",
+        "raise ValueError\n",
+        "try:\n    {}['k']\nexcept KeyError as e:\n    raise ValueError('x') from e\n",
+        "try:\n    raise OSError(2, 'gone', 'f.txt')\nexcept OSError:\n    e = TypeError('t')\n    e.add_note('a note')\n    raise e\n",
+        "class Mine(Exception):\n    pass\nraise Mine('own')\n",
+    ]
+
+    def test_uncaught_exceptions_report_as_cpython_does(self):
+        for code in self.UNCAUGHT:
+            with self.subTest(code=code):
+                status, out, err = ketch("-c", code)
+                cpython = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+                self.assertEqual((status, out, err), (cpython.returncode, cpython.stdout, cpython.stderr))
 
 
 class Limits(unittest.TestCase):
@@ -96,10 +106,10 @@ class Interrupt(unittest.TestCase):
         time.sleep(0.2)
         sent = time.monotonic()
         proc.send_signal(signal.SIGINT)
-        out, _ = proc.communicate(timeout=30)
+        _, err = proc.communicate(timeout=30)
         self.assertLess(time.monotonic() - sent, 10)
         self.assertEqual(proc.returncode, 130)
-        self.assertIn(b"KeyboardInterrupt", out)
+        self.assertIn(b"KeyboardInterrupt", err)
 
     def test_interrupt_can_be_caught_and_its_history_is_fresh(self):
         code = ("import_ok = True\n"

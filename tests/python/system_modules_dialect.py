@@ -5,7 +5,7 @@
 #   modules never appear in sys.modules;
 # - errno has the board's numbers (ETIMEDOUT 116, not the desktop's 110) and errorcode;
 # - gc reports the heap with mem_free and mem_alloc;
-# - traceback.format_exception gives one string with the whole text;
+# - sys.print_exception writes the board's own report;
 # - sys.exit's code travels in SystemExit.
 import __future__
 import __main__
@@ -57,19 +57,10 @@ print(io.StringIO("a\nb").read(), io.BytesIO(b"xy").read(), io.open is open)
 try:
     raise ValueError("boom")
 except ValueError as e:
-    text = traceback.format_exception(e)
-    print(len(text), text[0].splitlines()[0], text[0].splitlines()[-1])
-    for print_it in (lambda f: traceback.print_exception(e, file=f), lambda f: sys.print_exception(e, f),
-                     lambda f: traceback.print_exception(e, limit=1, chain=False, file=f)):
-        out = io.StringIO()
-        print_it(out)
-        lines = out.getvalue().splitlines()
-        print(len(lines), lines[0], lines[-1])
-try:
-    traceback.format_exception(ValueError(), file=sys.stdout)
-except TypeError:
-    print("format_exception takes no file")
-try:
-    traceback.print_exception(ValueError(), ValueError())
-except ValueError:
-    print("value without tb")
+    out = io.StringIO()
+    sys.print_exception(e, out)
+    lines = out.getvalue().splitlines()
+    print(len(lines), lines[0], lines[-1])
+    out = io.StringIO()
+    sys.print_exception(ValueError(), out)
+    print(repr(out.getvalue()))

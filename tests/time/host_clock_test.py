@@ -38,10 +38,10 @@ class HostClockTest(unittest.TestCase):
         time.sleep(0.1)
         sent = time.monotonic()
         proc.send_signal(signal.SIGINT)
-        out, _ = proc.communicate(timeout=50)
+        out, err = proc.communicate(timeout=50)
         self.assertLess(time.monotonic() - sent, 30)  # far below the 60 s asked for
         self.assertEqual(proc.returncode, 130)
-        self.assertIn(b"KeyboardInterrupt", out)
+        self.assertIn(b"KeyboardInterrupt", err)
         self.assertNotIn(b"woke", out)
 
 

@@ -29,6 +29,12 @@ background_callback_t *queue_head = nullptr;
 // The console as a terminal sees it: line ends stay LF.
 void kt_hal_stdout_tx_strn_cooked(const char *str, size_t len) { std::fwrite(str, 1, len, stdout); }
 
+// Standard error is the host's, after what standard output holds, so the two keep their order.
+void kt_hal_stderr_tx_strn_cooked(const char *str, size_t len) {
+    std::fflush(stdout);
+    std::fwrite(str, 1, len, stderr);
+}
+
 uint32_t port_get_saved_word() { return saved_word; }
 void port_set_saved_word(uint32_t word) { saved_word = word; }
 void reset_cpu() {

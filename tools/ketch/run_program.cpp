@@ -13,6 +13,7 @@
 #include "py/gc.h"
 #include "py/lexer.h"
 #include "py/nlr.h"
+#include "py/modtraceback.h"
 #include "py/objexcept.h"
 #include "py/objint.h"
 #include "py/objlist.h"
@@ -93,16 +94,17 @@ int system_exit_status(kt_obj_t exc) {
     if (kt_obj_get_int_maybe(code, &status)) {
         return status & 0xff;
     }
-    kt_obj_print_helper(&kt_plat_print, code, PRINT_STR);
-    kt_print_str(&kt_plat_print, "\n");
+    kt_obj_print_helper(&kt_stderr_print, code, PRINT_STR);
+    kt_print_str(&kt_stderr_print, "\n");
     return 1;
 }
 
+// An uncaught exception is reported on standard error with CPython's text.
 int status_of(kt_obj_t exc) {
     if (kt_obj_exception_match(exc, &kt_type_SystemExit)) {
         return system_exit_status(exc);
     }
-    kt_obj_print_exception(&kt_plat_print, exc);
+    kt_traceback_print_uncaught(&kt_stderr_print, exc);
     return kt_obj_exception_match(exc, &kt_type_KeyboardInterrupt) ? 130 : 1;
 }
 
