@@ -140,7 +140,7 @@ except ValueError as e:
     tb = e.__traceback__
     while tb is not None:
         code = tb.tb_frame.f_code
-        print(tb.tb_lineno, code.co_name, code.co_filename == __file__, type(tb).__name__)
+        print(tb.tb_lineno, code.co_name, code.co_filename.endswith("tracebacks.py"), type(tb).__name__)
         tb = tb.tb_next
 print(ValueError().__traceback__)
 
