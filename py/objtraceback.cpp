@@ -7,6 +7,9 @@
 #include "py/print.h"
 #include "py/runtime.h"
 
+extern const kt_obj_type_t kt_type_frame;
+extern const kt_obj_type_t kt_type_frame_code;
+
 namespace {
 
 // One frame of a traceback: what the record keeps of it.
@@ -28,9 +31,6 @@ kt_obj_t new_info(const kt_obj_type_t *type, const size_t *entry) {
     f->name = entry[2] != 0 ? (qstr)entry[2] : (qstr)KT_QSTR__lt_module_gt_;
     return KT_OBJ_FROM_PTR(f);
 }
-
-extern const kt_obj_type_t code_type;
-extern const kt_obj_type_t frame_type;
 
 // The frames inside the outermost one: a record of its own, so that later entries added to
 // either never reach the other.
@@ -69,7 +69,7 @@ void traceback_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
             dest[0] = inner_frames(tb);
             break;
         case KT_QSTR_tb_frame:
-            dest[0] = new_info(&frame_type, outermost);
+            dest[0] = new_info(&kt_type_frame, outermost);
             break;
         default:
             break;
@@ -94,7 +94,7 @@ void frame_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
             break;
         case KT_QSTR_f_code: {
             size_t entry[3] = {f->file, f->line, f->name};
-            dest[0] = new_info(&code_type, entry);
+            dest[0] = new_info(&kt_type_frame_code, entry);
             break;
         }
         case KT_QSTR_f_back:
@@ -125,10 +125,10 @@ void code_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     }
 }
 
-KT_DEFINE_CONST_OBJ_TYPE(frame_type, KT_QSTR_frame, KT_TYPE_FLAG_NONE, print, frame_print, attr, frame_attr);
-KT_DEFINE_CONST_OBJ_TYPE(code_type, KT_QSTR_code, KT_TYPE_FLAG_NONE, print, code_print, attr, code_attr);
-
 } // namespace
+
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_frame, KT_QSTR_frame, KT_TYPE_FLAG_NONE, print, frame_print, attr, frame_attr);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_frame_code, KT_QSTR_code, KT_TYPE_FLAG_NONE, print, code_print, attr, code_attr);
 
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_traceback, KT_QSTR_traceback, KT_TYPE_FLAG_NONE, print, traceback_print, attr,
                          traceback_attr);

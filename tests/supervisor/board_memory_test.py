@@ -14,7 +14,7 @@ import board as harness
 from board import Board
 
 INVITATION = r"Press any key to enter the REPL\. Ctrl-D reloads\.\r\n"
-DEPTH_ERROR = r"RuntimeError: maximum recursion depth exceeded\r\n"
+DEPTH_ERROR = r"RecursionError: maximum recursion depth exceeded\r\n"
 # With the default frame stack either limit may come first: which one depends on how large the
 # build's native frames are.
 EITHER_LIMIT = r"(maximum recursion depth exceeded|pystack exhausted)"
@@ -90,7 +90,7 @@ class BoardMemoryTest(unittest.TestCase):
     def test_deep_recursion_and_nested_structures_end_in_an_exception(self):
         cases = [
             ({"code.py": "x = []\nx.append(x)\nprint(x)\n"}, r"\[\[\.\.\.\]\]\r\n|" + DEPTH_ERROR),
-            ({"code.py": "def g():\n    yield from g()\nlist(g())\n"}, r"RuntimeError: %s\r\n" % EITHER_LIMIT),
+            ({"code.py": "def g():\n    yield from g()\nlist(g())\n"}, r"(RecursionError: maximum recursion depth exceeded|RuntimeError: pystack exhausted)\r\n"),
             ({"code.py": "def f():\n    return f() + 1\nf()\n",
               "settings.toml": "LODESTONE_PYSTACK_SIZE = 200000\n"}, DEPTH_ERROR),
             ({"code.py": "d = {}\nd['d'] = d\nprint(repr(d), d == d)\n"}, r"\{'d': \{\.\.\.\}\} True\r\n|" +
