@@ -137,7 +137,7 @@ def bad_files(folder, rng):
         (patched(folder, base, "height_huge.bmp", [(22, "<i", -70000)]), "ValueError", "height"),
         (patched(folder, base, "offset_beyond.bmp", [(10, "<I", 0xFFFFFF00)]), "ValueError", "truncated"),
         (patched(folder, v5, "masks444.bmp", [(54, "<III", 0xF00, 0xF0, 0xF)]), "ValueError", "masks"),
-        ("missing.bmp", "OSError", ""),
+        ("missing.bmp", "FileNotFoundError", ""),
     ]
 
 

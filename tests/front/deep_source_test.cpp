@@ -117,7 +117,7 @@ TEST_F(DeepSource, RaisesInsteadOfOverrunningTheStack) {
         // Compiling is fine too; a crash is not.
         if (!outcome.empty()) {
             EXPECT_TRUE(outcome.rfind("SyntaxError", 0) == 0 || outcome.rfind("RuntimeError", 0) == 0 ||
-                        outcome.rfind("MemoryError", 0) == 0)
+                        outcome.rfind("RecursionError", 0) == 0 || outcome.rfind("MemoryError", 0) == 0)
                 << outcome;
         }
     }
