@@ -122,14 +122,20 @@ enum : uint8_t {
 // The numbers are stored in precompiled files, so they never change meaning.
 enum : uint8_t {
     KT_INTRINSIC1_LIST_TO_TUPLE = 0,
+    KT_INTRINSIC1_MATCH_SEQUENCE_LEN = 1, // subject -> its length, or -1 when not a sequence to match
+    KT_INTRINSIC1_MATCH_MAPPING = 2,      // subject -> whether a mapping pattern may match it
     KT_INTRINSIC1_COUNT,
 };
 enum : uint8_t {
-    KT_INTRINSIC2_COUNT = 0,
+    KT_INTRINSIC2_MATCH_KEYS = 0,     // subject, keys -> the values, or None when one is missing
+    KT_INTRINSIC2_MATCH_CLASS = 1,    // subject, (class, n positional, keyword names) -> attributes or None
+    KT_INTRINSIC2_MAPPING_REST = 2,   // subject, keys -> a dict of the other items
+    KT_INTRINSIC2_COUNT,
 };
-inline constexpr const char *kt_bc_intrinsic1_names[] = {"LIST_TO_TUPLE"};
-inline constexpr const char *kt_bc_intrinsic2_names[] = {"-"};
+inline constexpr const char *kt_bc_intrinsic1_names[] = {"LIST_TO_TUPLE", "MATCH_SEQUENCE_LEN", "MATCH_MAPPING"};
+inline constexpr const char *kt_bc_intrinsic2_names[] = {"MATCH_KEYS", "MATCH_CLASS", "MAPPING_REST"};
 static_assert(sizeof(kt_bc_intrinsic1_names) / sizeof(kt_bc_intrinsic1_names[0]) == KT_INTRINSIC1_COUNT);
+static_assert(sizeof(kt_bc_intrinsic2_names) / sizeof(kt_bc_intrinsic2_names[0]) == KT_INTRINSIC2_COUNT);
 
 // ---- Operand kinds --------------------------------------------------------------------------
 

@@ -75,6 +75,7 @@ static const compile_function_t compile_function[] = {
     compile_dictorsetmaker_item,    // dictorsetmaker_item
     compile_classdef,               // classdef
     compile_yield_expr,             // yield_expr
+    compile_match_stmt,             // match_stmt
     compile_const_object,           // const_object
 };
 static_assert(KT_ARRAY_SIZE(compile_function) == KT_RULE_const_object + 1, "one handler per compiled rule");

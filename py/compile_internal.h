@@ -84,6 +84,10 @@ void compile_try_stmt(compiler_t *comp, kt_parse_node_struct_t *pns);
 void compile_with_stmt(compiler_t *comp, kt_parse_node_struct_t *pns);
 void compile_classdef(compiler_t *comp, kt_parse_node_struct_t *pns);
 
+// ---- match (compile_match.cpp) ----------------------------------------------------------------
+
+void compile_match_stmt(compiler_t *comp, kt_parse_node_struct_t *pns);
+
 // ---- Expressions (compile_expr.cpp) -------------------------------------------------------------
 
 void compile_namedexpr(compiler_t *comp, kt_parse_node_struct_t *pns);

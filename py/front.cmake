@@ -10,6 +10,7 @@ target_link_libraries(ketch_bytecode PUBLIC ketch_core)
 add_library(ketch_front STATIC
   ${CMAKE_CURRENT_LIST_DIR}/compile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compile_expr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/compile_match.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compile_stmt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compile_verify.cpp
   ${CMAKE_CURRENT_LIST_DIR}/emitbc.cpp

@@ -7,6 +7,7 @@
 #include "py/objlist.h"
 #include "py/objtuple.h"
 #include "py/runtime.h"
+#include "py/runtime_match.h"
 
 kt_obj_t kt_call_intrinsic_1(kt_uint_t intrinsic, kt_obj_t arg) {
     switch (intrinsic) {
@@ -20,15 +21,23 @@ kt_obj_t kt_call_intrinsic_1(kt_uint_t intrinsic, kt_obj_t arg) {
             kt_obj_list_get(arg, &len, &items);
             return kt_obj_new_tuple(len, items);
         }
+        case KT_INTRINSIC1_MATCH_SEQUENCE_LEN:
+            return kt_match_sequence_len(arg);
+        case KT_INTRINSIC1_MATCH_MAPPING:
+            return kt_obj_new_bool(kt_match_is_mapping(arg));
         default:
             kt_raise_msg(&kt_type_NotImplementedError, nullptr);
     }
 }
 
 kt_obj_t kt_call_intrinsic_2(kt_uint_t intrinsic, kt_obj_t arg1, kt_obj_t arg2) {
-    (void)arg1;
-    (void)arg2;
     switch (intrinsic) {
+        case KT_INTRINSIC2_MATCH_KEYS:
+            return kt_match_keys(arg1, arg2);
+        case KT_INTRINSIC2_MATCH_CLASS:
+            return kt_match_class(arg1, arg2);
+        case KT_INTRINSIC2_MAPPING_REST:
+            return kt_match_mapping_rest(arg1, arg2);
         default:
             kt_raise_msg(&kt_type_NotImplementedError, nullptr);
     }

@@ -105,16 +105,24 @@ static void take_char(kt_lexer_t *lex) {
     next_char(lex);
 }
 
-static void indent_push(kt_lexer_t *lex, size_t indent) {
+static void indent_push(kt_lexer_t *lex, size_t indent, bool case_level) {
     if (lex->num_indent_level >= lex->alloc_indent_level) {
         lex->indent_level = m_renew(uint16_t, lex->indent_level, lex->alloc_indent_level,
                                     lex->alloc_indent_level + INDENT_LEVEL_GROWTH);
         lex->alloc_indent_level += INDENT_LEVEL_GROWTH;
     }
-    lex->indent_level[lex->num_indent_level++] = (uint16_t)indent;
+    // Deeper than the flag allows is as deep as it allows: such a line is wrong anyway.
+    uint16_t column = indent < KT_LEXER_CASE_LEVEL ? (uint16_t)indent : (uint16_t)(KT_LEXER_CASE_LEVEL - 1);
+    lex->indent_level[lex->num_indent_level++] = (uint16_t)(column | (case_level ? KT_LEXER_CASE_LEVEL : 0));
 }
 
-static size_t indent_top(kt_lexer_t *lex) { return lex->indent_level[lex->num_indent_level - 1]; }
+static size_t indent_top(kt_lexer_t *lex) {
+    return lex->indent_level[lex->num_indent_level - 1] & ~(size_t)KT_LEXER_CASE_LEVEL;
+}
+
+static bool in_case_block(kt_lexer_t *lex) {
+    return (lex->indent_level[lex->num_indent_level - 1] & KT_LEXER_CASE_LEVEL) != 0;
+}
 
 // Skips blanks, comments and line continuations. With stop_at_newline, stops at a newline
 // outside brackets and returns true.
@@ -576,6 +584,143 @@ static void parse_operator(kt_lexer_t *lex) {
     }
 }
 
+// ---- Soft keywords ------------------------------------------------------------------------------
+
+// The bytes ahead of the current one, read past the three of look-ahead into a buffer and put
+// back afterwards, so that a logical line can be looked at before it is lexed.
+struct peek_t {
+    kt_lexer_t *lex;
+    vstr_t more;
+    size_t pos;
+};
+
+static kt_uint_t peek_byte(peek_t *p) {
+    size_t i = p->pos++;
+    if (i < 3) {
+        return i == 0 ? p->lex->chr0 : i == 1 ? p->lex->chr1 : p->lex->chr2;
+    }
+    i -= 3;
+    while (p->more.len <= i) {
+        vstr_add_byte(&p->more, read_source_byte(p->lex));
+        if (p->more.buf[p->more.len - 1] == 0) {
+            p->pos = p->more.len + 3; // the end stays the end
+            return 0;
+        }
+    }
+    return (uint8_t)p->more.buf[i];
+}
+
+// Puts the bytes read ahead back in front of whatever the lexer would have read next.
+static void peek_done(peek_t *p) {
+    kt_lexer_t *lex = p->lex;
+    if (p->more.len > 0) {
+        vstr_t *inj = &lex->inject_chrs;
+        size_t rest_from = lex->inject_chrs_idx;
+        size_t rest_len = rest_from == 0 ? 0 : inj->len - rest_from;
+        vstr_t joined;
+        vstr_init(&joined, 1 + p->more.len + rest_len);
+        vstr_add_byte(&joined, 0); // the read position starts after it: 0 means no injection
+        vstr_add_strn(&joined, p->more.buf, p->more.len);
+        if (rest_len > 0) {
+            vstr_add_strn(&joined, inj->buf + rest_from, rest_len);
+        }
+        vstr_clear(inj);
+        *inj = joined;
+        lex->inject_chrs_idx = 1;
+    }
+    vstr_clear(&p->more);
+}
+
+// Whether the logical line from the current byte on ends with a colon outside brackets, strings
+// and comments: what makes "match" at the start of a line a match statement.
+static bool line_ends_with_colon(kt_lexer_t *lex) {
+    peek_t p = {lex, {}, 0};
+    vstr_init(&p.more, 16);
+    int depth = 0;
+    kt_uint_t last = 0;
+    kt_uint_t c = peek_byte(&p);
+    while (c != 0) {
+        if (c == '#') {
+            while (c != 0 && c != '\n' && c != '\r') {
+                c = peek_byte(&p);
+            }
+            continue;
+        }
+        if (c == '\\') {
+            c = peek_byte(&p); // an escaped line end joins the lines
+            if (c == '\r' || c == '\n') {
+                c = peek_byte(&p);
+            }
+            continue;
+        }
+        if (c == '\n' || c == '\r') {
+            if (depth <= 0) {
+                break;
+            }
+        } else if (is_quote(c)) {
+            kt_uint_t quote = c;
+            kt_uint_t c1 = peek_byte(&p), c2 = c1 == quote ? peek_byte(&p) : 0;
+            bool triple = c1 == quote && c2 == quote;
+            if (c1 == quote && !triple) {
+                last = quote; // an empty string
+                c = c2;
+                continue;
+            }
+            c = triple ? peek_byte(&p) : c1;
+            for (size_t run = 0; c != 0; c = peek_byte(&p)) {
+                if (c == '\\') {
+                    c = peek_byte(&p);
+                    run = 0;
+                } else if (c == quote && (!triple || ++run == 3)) {
+                    break;
+                } else if (c != quote) {
+                    run = 0;
+                    if (!triple && (c == '\n' || c == '\r')) {
+                        break;
+                    }
+                }
+            }
+            if (c != quote) {
+                break; // the string is not closed: the line ends here
+            }
+            last = quote;
+        } else if (!is_space_class(c)) {
+            depth += c == '(' || c == '[' || c == '{';
+            depth -= c == ')' || c == ']' || c == '}';
+            last = c;
+        }
+        c = peek_byte(&p);
+    }
+    peek_done(&p);
+    return last == ':';
+}
+
+// "match" and "case" are keywords only where they start a statement: a match statement is a
+// line "match subject:", a case clause a line of a match statement's block.
+static void find_soft_keyword(kt_lexer_t *lex, bool at_line_start) {
+    if (!at_line_start || lex->tok_kind != KT_TOKEN_NAME) {
+        return;
+    }
+    const vstr_t *text = &lex->vstr;
+    if (text->len == 4 && std::memcmp(text->buf, "case", 4) == 0 && in_case_block(lex)) {
+        lex->tok_kind = KT_TOKEN_KW_CASE;
+        return;
+    }
+    if (text->len != 5 || std::memcmp(text->buf, "match", 5) != 0) {
+        return;
+    }
+    // What follows the name must be able to start a subject, not continue an expression.
+    kt_uint_t next = lex->chr0;
+    if (next == ':' || next == '=' || next == '.' || next == ',' || next == ';' || next == ')' || next == ']' ||
+        next == '}' || next == '\n' || next == 0) {
+        return;
+    }
+    if (line_ends_with_colon(lex)) {
+        lex->tok_kind = KT_TOKEN_KW_MATCH;
+        lex->case_block_next = true;
+    }
+}
+
 // After a NEWLINE: the layout tokens owed for the next line's indentation.
 static void compute_dents(kt_lexer_t *lex) {
     size_t indent = lex->column - 1;
@@ -584,7 +729,7 @@ static void compute_dents(kt_lexer_t *lex) {
         return;
     }
     if (indent > top) {
-        indent_push(lex, indent);
+        indent_push(lex, indent, lex->case_block_next);
         lex->emit_dent += 1;
         return;
     }
@@ -601,6 +746,9 @@ static void compute_dents(kt_lexer_t *lex) {
 }
 
 void kt_lexer_to_next(kt_lexer_t *lex) {
+    kt_token_kind_t previous = lex->tok_kind;
+    bool at_line_start = previous == KT_TOKEN_END || previous == KT_TOKEN_NEWLINE || previous == KT_TOKEN_INDENT ||
+                         previous == KT_TOKEN_DEDENT;
     vstr_reset(&lex->vstr);
     bool had_newline = skip_whitespace(lex, true);
     lex->tok_line = lex->line;
@@ -617,12 +765,14 @@ void kt_lexer_to_next(kt_lexer_t *lex) {
         skip_whitespace(lex, false);
         lex->tok_kind = KT_TOKEN_NEWLINE;
         compute_dents(lex);
+        lex->case_block_next = false; // only the block right after the header
     } else if (is_end(lex)) {
         lex->tok_kind = KT_TOKEN_END;
     } else if (literal_starts(lex, &prefix)) {
         parse_string_token(lex);
     } else if (is_head_of_identifier(lex->chr0)) {
         parse_name(lex);
+        find_soft_keyword(lex, at_line_start);
     } else if (is_digit(lex->chr0) || (is_char(lex, '.') && is_digit(lex->chr1))) {
         parse_number(lex, is_char(lex, '.'));
     } else {

@@ -114,13 +114,21 @@ typedef enum : uint8_t {
     KT_TOKEN_DEL_EQUAL,
     KT_TOKEN_DEL_MINUS_MORE,
 
+    // Soft keywords: names everywhere but where they open a match statement or a case clause.
+    KT_TOKEN_KW_MATCH,
+    KT_TOKEN_KW_CASE,
+
     KT_TOKEN_NUMBER_OF,
 } kt_token_kind_t;
 
 static_assert(KT_TOKEN_KW_FALSE == 14 && KT_TOKEN_KW_YIELD == 49);
 static_assert(KT_TOKEN_OP_ASSIGN == 50 && KT_TOKEN_OP_DBL_STAR == 70);
 static_assert(KT_TOKEN_DEL_PIPE_EQUAL - KT_TOKEN_OP_PIPE == 13 && KT_TOKEN_DEL_DBL_STAR_EQUAL == 83);
-static_assert(KT_TOKEN_DEL_PAREN_OPEN == 84 && KT_TOKEN_NUMBER_OF == 96);
+static_assert(KT_TOKEN_DEL_PAREN_OPEN == 84 && KT_TOKEN_KW_MATCH == 96 && KT_TOKEN_NUMBER_OF == 98);
+
+// The bit of an indentation level that marks the block of a match statement, where a line that
+// starts with "case" begins a clause.
+#define KT_LEXER_CASE_LEVEL (0x8000)
 
 struct kt_lexer_t {
     qstr source_name;
@@ -136,7 +144,8 @@ struct kt_lexer_t {
 
     size_t alloc_indent_level;
     size_t num_indent_level;
-    uint16_t *indent_level;
+    uint16_t *indent_level; // columns; KT_LEXER_CASE_LEVEL marks a block of case clauses
+    bool case_block_next;   // a match statement's header was read: its block holds case clauses
 
     size_t tok_line, tok_column;
     kt_token_kind_t tok_kind;

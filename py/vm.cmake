@@ -15,6 +15,7 @@ add_library(ketch_vm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/runtime_call.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_compile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_iter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runtime_match.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smallint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vm.cpp)

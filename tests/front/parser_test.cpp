@@ -90,8 +90,8 @@ TEST_F(Parser, DisplaysKeepTheirShape) {
     EXPECT_EQ(value_of("()"), "atom_paren(45) n=1 line 1\n  NULL\n");
     EXPECT_EQ(value_of("[1, 2]").rfind("atom_bracket(46)", 0), 0u);
     EXPECT_EQ(value_of("(a, b)").rfind("atom_paren(45) n=1", 0), 0u);
-    EXPECT_EQ(value_of("(a,)"), "atom_paren(45) n=1 line 1\n  testlist_comp(146) n=1 line 1\n    id(a)\n");
-    EXPECT_EQ(value_of("(a, 1, 2)"), "atom_paren(45) n=1 line 1\n  testlist_comp(146) n=3 line 1\n    id(a)\n"
+    EXPECT_EQ(value_of("(a,)"), "atom_paren(45) n=1 line 1\n  testlist_comp(147) n=1 line 1\n    id(a)\n");
+    EXPECT_EQ(value_of("(a, 1, 2)"), "atom_paren(45) n=1 line 1\n  testlist_comp(147) n=3 line 1\n    id(a)\n"
                                      "    int(1)\n    int(2)\n");
     EXPECT_EQ(value_of("(1, 2, 3, 4)"), "const((1, 2, 3, 4)) line 1\n");
 }
@@ -176,7 +176,7 @@ TEST_F(Parser, DeepNestingUsesTheHeapNotTheMachineStack) {
 }
 
 TEST_F(Parser, EvalInput) {
-    EXPECT_EQ(parse_text("1 + x", KT_PARSE_EVAL_INPUT).rfind("eval_input(63) n=2", 0), 0u);
+    EXPECT_EQ(parse_text("1 + x", KT_PARSE_EVAL_INPUT).rfind("eval_input(64) n=2", 0), 0u);
     EXPECT_EQ(parse_text("x = 1", KT_PARSE_EVAL_INPUT), "SyntaxError: invalid syntax line 1");
 }
 

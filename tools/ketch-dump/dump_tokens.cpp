@@ -14,7 +14,7 @@ static const char *const operator_texts[] = {
     "**", "|=", "^=", "&=", "<<=", ">>=", "+=", "-=", "*=", "@=", "//=", "/=", "%=", "**=", "(", ")", "[", "]",
     "{", "}", ",", ":", ".", ";", "=", "->",
 };
-static_assert(KT_ARRAY_SIZE(operator_texts) == KT_TOKEN_NUMBER_OF - KT_TOKEN_OP_ASSIGN);
+static_assert(KT_ARRAY_SIZE(operator_texts) == KT_TOKEN_KW_MATCH - KT_TOKEN_OP_ASSIGN);
 
 void dump_tokens(const kt_print_t *print, kt_lexer_t *lex) {
     for (;;) {
@@ -24,6 +24,8 @@ void dump_tokens(const kt_print_t *print, kt_lexer_t *lex) {
             kt_print_str(print, token_names[kind]);
         } else if (kind >= KT_TOKEN_KW_FALSE && kind <= KT_TOKEN_KW_YIELD) {
             kt_printf(print, "KEYWORD %s", kt_lexer_keywords[kind - KT_TOKEN_KW_FALSE]);
+        } else if (kind == KT_TOKEN_KW_MATCH || kind == KT_TOKEN_KW_CASE) {
+            kt_printf(print, "KEYWORD %s", kind == KT_TOKEN_KW_MATCH ? "match" : "case");
         } else {
             kt_printf(print, "OP %s", operator_texts[kind - KT_TOKEN_OP_ASSIGN]);
         }

@@ -85,7 +85,6 @@ DIFFERENT = [
     ("x = '\\N{EM DASH}'\n", "ok", "NotImplementedError"),  # no named escapes
     ("x = b'\\777'\n", "ok", "SyntaxError"),               # byte escapes above 255
     ("if x:\npass\n", "IndentationError", "SyntaxError"),  # a missing block is a syntax error
-    ("match x:\n    case 1: pass\n", "ok", "SyntaxError"),  # no match statement
     ("f(a=1, *b)\n", "ok", "SyntaxError"),                  # star after keyword arguments
     ("f(a, b=1, *c, **d)\n", "ok", "SyntaxError"),
     ("def f():\n    await x\n", "SyntaxError", "ok"),       # await in a plain def
