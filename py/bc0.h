@@ -124,16 +124,21 @@ enum : uint8_t {
     KT_INTRINSIC1_LIST_TO_TUPLE = 0,
     KT_INTRINSIC1_MATCH_SEQUENCE_LEN = 1, // subject -> its length, or -1 when not a sequence to match
     KT_INTRINSIC1_MATCH_MAPPING = 2,      // subject -> whether a mapping pattern may match it
+    KT_INTRINSIC1_EXCEPT_STAR_ENTER = 3,  // match -> raised, without a traceback entry, to its clause
     KT_INTRINSIC1_COUNT,
 };
 enum : uint8_t {
     KT_INTRINSIC2_MATCH_KEYS = 0,     // subject, keys -> the values, or None when one is missing
     KT_INTRINSIC2_MATCH_CLASS = 1,    // subject, (class, n positional, keyword names) -> attributes or None
     KT_INTRINSIC2_MAPPING_REST = 2,   // subject, keys -> a dict of the other items
+    KT_INTRINSIC2_EXCEPT_STAR_SPLIT = 3,   // rest, classes -> (match, rest)
+    KT_INTRINSIC2_EXCEPT_STAR_RERAISE = 4, // caught, raised list -> None, or raises what is left
     KT_INTRINSIC2_COUNT,
 };
-inline constexpr const char *kt_bc_intrinsic1_names[] = {"LIST_TO_TUPLE", "MATCH_SEQUENCE_LEN", "MATCH_MAPPING"};
-inline constexpr const char *kt_bc_intrinsic2_names[] = {"MATCH_KEYS", "MATCH_CLASS", "MAPPING_REST"};
+inline constexpr const char *kt_bc_intrinsic1_names[] = {"LIST_TO_TUPLE", "MATCH_SEQUENCE_LEN", "MATCH_MAPPING",
+                                                         "EXCEPT_STAR_ENTER"};
+inline constexpr const char *kt_bc_intrinsic2_names[] = {"MATCH_KEYS", "MATCH_CLASS", "MAPPING_REST",
+                                                         "EXCEPT_STAR_SPLIT", "EXCEPT_STAR_RERAISE"};
 static_assert(sizeof(kt_bc_intrinsic1_names) / sizeof(kt_bc_intrinsic1_names[0]) == KT_INTRINSIC1_COUNT);
 static_assert(sizeof(kt_bc_intrinsic2_names) / sizeof(kt_bc_intrinsic2_names[0]) == KT_INTRINSIC2_COUNT);
 

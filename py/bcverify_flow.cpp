@@ -1052,11 +1052,18 @@ bool step(flow_t *f, const kt_bcv_insn_t &in) {
             call(f, in);
             return true;
         case KT_BC_CALL_INTRINSIC_1:
-            simple(f, 1, K_OBJ);
+        case KT_BC_CALL_INTRINSIC_2: {
+            // The result is stored only once the helper returns: an exception finds the
+            // operands where they were.
+            size_t n = op == KT_BC_CALL_INTRINSIC_1 ? 1 : 2;
+            for (size_t i = 0; i < n; ++i) {
+                need_plain(f, i);
+            }
+            raise_edge(f, f->depth);
+            pop(f, n);
+            push(f, K_OBJ);
             return true;
-        case KT_BC_CALL_INTRINSIC_2:
-            simple(f, 2, K_OBJ);
-            return true;
+        }
         case KT_BC_UNWIND_JUMP:
             do_unwind(f, in.target, in.extra);
             return false;

@@ -7,6 +7,7 @@
 #include "py/objcomplex.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
+#include "py/objexcept_group.h"
 #include "py/objfun.h"
 #include "py/objrange.h"
 #include "py/objset.h"
@@ -99,6 +100,7 @@ KT_CONSTINIT const kt_rom_map_elem_t builtins_table[] = {
     {KT_ROM_QSTR(KT_QSTR_AssertionError), KT_ROM_PTR(&kt_type_AssertionError)},
     {KT_ROM_QSTR(KT_QSTR_AttributeError), KT_ROM_PTR(&kt_type_AttributeError)},
     {KT_ROM_QSTR(KT_QSTR_BaseException), KT_ROM_PTR(&kt_type_BaseException)},
+    {KT_ROM_QSTR(KT_QSTR_BaseExceptionGroup), KT_ROM_PTR(&kt_type_BaseExceptionGroup)},
     {KT_ROM_QSTR(KT_QSTR_BlockingIOError), KT_ROM_PTR(&kt_type_BlockingIOError)},
     {KT_ROM_QSTR(KT_QSTR_BrokenPipeError), KT_ROM_PTR(&kt_type_BrokenPipeError)},
     {KT_ROM_QSTR(KT_QSTR_BytesWarning), KT_ROM_PTR(&kt_type_BytesWarning)},
@@ -112,6 +114,7 @@ KT_CONSTINIT const kt_rom_map_elem_t builtins_table[] = {
     {KT_ROM_QSTR(KT_QSTR_EncodingWarning), KT_ROM_PTR(&kt_type_EncodingWarning)},
     {KT_ROM_QSTR(KT_QSTR_EnvironmentError), KT_ROM_PTR(&kt_type_OSError)},
     {KT_ROM_QSTR(KT_QSTR_Exception), KT_ROM_PTR(&kt_type_Exception)},
+    {KT_ROM_QSTR(KT_QSTR_ExceptionGroup), KT_ROM_PTR(&kt_type_ExceptionGroup)},
     {KT_ROM_QSTR(KT_QSTR_FileExistsError), KT_ROM_PTR(&kt_type_FileExistsError)},
     {KT_ROM_QSTR(KT_QSTR_FileNotFoundError), KT_ROM_PTR(&kt_type_FileNotFoundError)},
     {KT_ROM_QSTR(KT_QSTR_FutureWarning), KT_ROM_PTR(&kt_type_FutureWarning)},

@@ -26,6 +26,7 @@ struct compiler_t {
     kt_emit_common_t emit_common;
     qstr source_file;
     uint16_t async_with_depth; // nesting of async with blocks in the scope (hidden locals)
+    uint16_t except_star_depth; // inside the body of an except* clause: no return there
     scope_t *scope_last;       // the end of the scope list, where discovered scopes go
 };
 
@@ -56,6 +57,9 @@ qstr compile_hidden_name(unsigned kind, unsigned depth);
 
 // ---- Statements (compile_stmt.cpp) --------------------------------------------------------------
 
+// The loop labels inside an except* clause's body, where break and continue cannot leave.
+#define KT_LABEL_EXCEPT_STAR (0xfffe)
+
 void c_assign(compiler_t *comp, kt_parse_node_t pn, assign_kind_t kind);
 void c_if_cond(compiler_t *comp, kt_parse_node_t pn, bool jump_if, size_t label);
 void compile_suite(compiler_t *comp, kt_parse_node_t pn);
@@ -83,6 +87,14 @@ void compile_for_stmt(compiler_t *comp, kt_parse_node_struct_t *pns);
 void compile_try_stmt(compiler_t *comp, kt_parse_node_struct_t *pns);
 void compile_with_stmt(compiler_t *comp, kt_parse_node_struct_t *pns);
 void compile_classdef(compiler_t *comp, kt_parse_node_struct_t *pns);
+
+// ---- except* (compile_try_star.cpp) -----------------------------------------------------------
+
+// Whether the clauses are except* ones (a SyntaxError when some are and some are not).
+bool compile_handlers_are_star(compiler_t *comp, kt_parse_node_t *handlers, size_t n);
+// The handler of except* clauses, from the caught exception on the stack to the jump past the
+// else part.
+void compile_except_star_clauses(compiler_t *comp, kt_parse_node_t *handlers, size_t n, size_t l_end);
 
 // ---- match (compile_match.cpp) ----------------------------------------------------------------
 

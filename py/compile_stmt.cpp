@@ -315,7 +315,18 @@ static void compile_unwind_to(compiler_t *comp, uint16_t label) {
     kt_emit_bc_unwind_jump(comp->emit, label, comp->cur_except_level - comp->break_continue_except_level);
 }
 
+static bool in_except_star(compiler_t *comp, kt_parse_node_struct_t *pns, bool leaves) {
+    if (leaves) {
+        compile_syntax_error(comp, (kt_parse_node_t)pns,
+                             KT_ERROR_TEXT("'break', 'continue' and 'return' cannot appear in an except* block"));
+    }
+    return leaves;
+}
+
 void compile_break_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
+    if (in_except_star(comp, pns, comp->break_label == KT_LABEL_EXCEPT_STAR)) {
+        return;
+    }
     if (comp->break_label == KT_LABEL_NONE) {
         compile_syntax_error(comp, (kt_parse_node_t)pns, KT_ERROR_TEXT("'break' outside loop"));
         return;
@@ -324,6 +335,9 @@ void compile_break_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
 }
 
 void compile_continue_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
+    if (in_except_star(comp, pns, comp->continue_label == KT_LABEL_EXCEPT_STAR)) {
+        return;
+    }
     if (comp->continue_label == KT_LABEL_NONE) {
         compile_syntax_error(comp, (kt_parse_node_t)pns, KT_ERROR_TEXT("'continue' not properly in loop"));
         return;
@@ -332,6 +346,9 @@ void compile_continue_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
 }
 
 void compile_return_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
+    if (in_except_star(comp, pns, comp->except_star_depth > 0)) {
+        return;
+    }
     if (!scope_kind_is_function_like(comp->scope_cur->kind)) {
         compile_syntax_error(comp, (kt_parse_node_t)pns, KT_ERROR_TEXT("'return' outside function"));
         return;
@@ -660,6 +677,7 @@ static void compile_except_as_body(compiler_t *comp, qstr name, kt_parse_node_t 
 
 static void compile_try_except(compiler_t *comp, kt_parse_node_t pn_body, kt_parse_node_t *handlers, size_t n,
                                kt_parse_node_t pn_else) {
+    bool star = compile_handlers_are_star(comp, handlers, n);
     emit_t *emit = comp->emit;
     size_t l_handler = comp_next_label(comp);
     size_t l_else = comp_next_label(comp);
@@ -670,10 +688,10 @@ static void compile_try_except(compiler_t *comp, kt_parse_node_t pn_body, kt_par
 
     kt_emit_bc_label_assign(emit, l_handler);
     kt_emit_bc_start_except_handler(emit);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && !star; ++i) {
         kt_parse_node_struct_t *pns_except = as_struct(handlers[i]);
         kt_emit_bc_set_source_line(emit, pns_except->source_line);
-        kt_parse_node_t pn_type = pns_except->nodes[0];
+        kt_parse_node_t pn_type = pns_except->nodes[1];
         qstr as_name = KT_QSTRnull;
         if (KT_PARSE_NODE_IS_STRUCT_KIND(pn_type, KT_RULE_try_stmt_as_name)) {
             as_name = id_of(as_struct(pn_type)->nodes[1]);
@@ -693,18 +711,22 @@ static void compile_try_except(compiler_t *comp, kt_parse_node_t pn_body, kt_par
         }
         if (as_name != KT_QSTRnull) {
             compile_store_id(comp, as_name);
-            compile_except_as_body(comp, as_name, pns_except->nodes[1]);
+            compile_except_as_body(comp, as_name, pns_except->nodes[2]);
         } else {
             kt_emit_bc_pop_top(emit);
-            compile_node(comp, pns_except->nodes[1]);
+            compile_node(comp, pns_except->nodes[2]);
         }
         kt_emit_bc_pop_except_jump(emit, l_end, true); // a handled exception skips the else part
         kt_emit_bc_label_assign(emit, l_next);
         kt_emit_bc_adjust_stack_size(emit, 1); // the exception, for the next clause
     }
-    // No clause matched: the end of the handler raises the exception again.
-    compile_decrease_except_level(comp);
-    kt_emit_bc_end_finally(emit);
+    if (star) {
+        compile_except_star_clauses(comp, handlers, n, l_end);
+    } else {
+        // No clause matched: the end of the handler raises the exception again.
+        compile_decrease_except_level(comp);
+        kt_emit_bc_end_finally(emit);
+    }
     kt_emit_bc_end_except_handler(emit);
     kt_emit_bc_label_assign(emit, l_else);
     compile_node(comp, pn_else);

@@ -12,6 +12,7 @@ add_library(ketch_front STATIC
   ${CMAKE_CURRENT_LIST_DIR}/compile_expr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compile_match.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compile_stmt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/compile_try_star.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compile_verify.cpp
   ${CMAKE_CURRENT_LIST_DIR}/emitbc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lexer.cpp

@@ -4,6 +4,8 @@
 #include "py/intrinsic.h"
 
 #include "py/bc0.h"
+#include "py/nlr.h"
+#include "py/objexcept_group.h"
 #include "py/objlist.h"
 #include "py/objtuple.h"
 #include "py/runtime.h"
@@ -25,6 +27,8 @@ kt_obj_t kt_call_intrinsic_1(kt_uint_t intrinsic, kt_obj_t arg) {
             return kt_match_sequence_len(arg);
         case KT_INTRINSIC1_MATCH_MAPPING:
             return kt_obj_new_bool(kt_match_is_mapping(arg));
+        case KT_INTRINSIC1_EXCEPT_STAR_ENTER:
+            nlr_raise(arg);
         default:
             kt_raise_msg(&kt_type_NotImplementedError, nullptr);
     }
@@ -38,6 +42,11 @@ kt_obj_t kt_call_intrinsic_2(kt_uint_t intrinsic, kt_obj_t arg1, kt_obj_t arg2) 
             return kt_match_class(arg1, arg2);
         case KT_INTRINSIC2_MAPPING_REST:
             return kt_match_mapping_rest(arg1, arg2);
+        case KT_INTRINSIC2_EXCEPT_STAR_SPLIT:
+            return kt_except_star_split(arg1, arg2);
+        case KT_INTRINSIC2_EXCEPT_STAR_RERAISE:
+            kt_except_star_reraise(arg1, arg2);
+            return kt_const_none;
         default:
             kt_raise_msg(&kt_type_NotImplementedError, nullptr);
     }

@@ -4,10 +4,12 @@
 
 #include "py/modtraceback.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "py/nlr.h"
 #include "py/objexcept.h"
+#include "py/objexcept_group.h"
 #include "py/objlist.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
@@ -30,17 +32,56 @@ struct pieces_t {
     kt_int_t limit; // kept frames: all when has_limit is false
     bool has_limit;
     bool chain;
+    // Inside an exception group's report every line gets the group's margin: two spaces per
+    // level, then "| " ("+ " on the first line of the outermost group).
+    unsigned group_depth;
+    char margin;
+    bool need_close; // the last sub-exception's frame is still to be closed
 };
+
+void put(pieces_t *p, const char *text, size_t len) {
+    if (p->print != nullptr) {
+        p->print->print_strn(p->print->data, text, len);
+    } else {
+        kt_obj_list_append(p->list, kt_obj_new_str(text, len));
+    }
+}
+
+// The piece as it stands, without a margin (the frame lines of a group).
+void end_raw_piece(pieces_t *p) {
+    if (p->piece.len != 0) {
+        put(p, p->piece.buf, p->piece.len);
+    }
+    vstr_reset(&p->piece);
+}
 
 void end_piece(pieces_t *p) {
     if (p->piece.len == 0) {
         return;
     }
-    if (p->print != nullptr) {
-        p->print->print_strn(p->print->data, p->piece.buf, p->piece.len);
-    } else {
-        kt_obj_list_append(p->list, kt_obj_new_str(p->piece.buf, p->piece.len));
+    if (p->group_depth == 0) {
+        end_raw_piece(p);
+        return;
     }
+    vstr_t marked;
+    vstr_init(&marked, p->piece.len + 16);
+    for (size_t start = 0; start < p->piece.len;) {
+        size_t end = start;
+        while (end < p->piece.len && p->piece.buf[end] != '\n') {
+            ++end;
+        }
+        end += end < p->piece.len; // with its line end
+        for (unsigned i = 0; i < 2 * p->group_depth; ++i) {
+            vstr_add_byte(&marked, ' ');
+        }
+        vstr_add_byte(&marked, (uint8_t)p->margin);
+        vstr_add_byte(&marked, ' ');
+        vstr_add_strn(&marked, p->piece.buf + start, end - start);
+        start = end;
+    }
+    put(p, marked.buf, marked.len);
+    vstr_clear(&marked);
+    p->margin = '|';
     vstr_reset(&p->piece);
 }
 
@@ -108,7 +149,7 @@ struct frame_t {
 
 // The frames of the traceback record, outermost first, that the limit keeps. Entries of a
 // compile step (no block name) are the SyntaxError's place, shown with its own lines.
-void add_frames(pieces_t *p, kt_obj_t exc) {
+void add_frames(pieces_t *p, kt_obj_t exc, const char *header) {
     size_t n_words;
     size_t *words;
     kt_obj_exception_get_traceback(exc, &n_words, &words);
@@ -126,7 +167,7 @@ void add_frames(pieces_t *p, kt_obj_t exc) {
     if (count == 0) {
         return;
     }
-    vstr_add_str(&p->piece, "Traceback (most recent call last):\n");
+    vstr_add_str(&p->piece, header);
     end_piece(p);
     frame_t last = {0, 0, 0};
     size_t repeats = 0;
@@ -316,6 +357,69 @@ void add_exception_only(pieces_t *p, kt_obj_t exc) {
 
 // ---- The whole report --------------------------------------------------------------------------
 
+void add_exception(pieces_t *p, kt_obj_t exc);
+
+#define GROUP_WIDTH_SHOWN (15) // sub-exceptions of a group shown, the rest counted
+#define GROUP_DEPTH_SHOWN (10) // groups inside groups shown
+// "+-+---------------- 1 ----------------" above each sub-exception.
+void add_group_rule(pieces_t *p, bool first, const char *title) {
+    for (unsigned i = 0; i < 2 * p->group_depth; ++i) {
+        vstr_add_byte(&p->piece, ' ');
+    }
+    kt_printf(&p->out, "%s---------------- %s ----------------\n", first ? "+-+" : "  +", title);
+    end_raw_piece(p);
+}
+
+// A group: its frames and line, then each sub-exception inside a frame of its own.
+void add_group(pieces_t *p, kt_obj_t exc) {
+    if (p->group_depth > GROUP_DEPTH_SHOWN) {
+        kt_printf(&p->out, "... (max_group_depth is %d)\n", GROUP_DEPTH_SHOWN);
+        end_piece(p);
+        return;
+    }
+    bool outermost = p->group_depth == 0;
+    if (outermost) {
+        p->group_depth = 1;
+        p->margin = '+';
+    }
+    add_frames(p, exc, "Exception Group Traceback (most recent call last):\n");
+    p->margin = '|';
+    add_exception_only(p, exc);
+    size_t n;
+    kt_obj_t *items;
+    kt_obj_get_array(kt_load_attr(exc, KT_QSTR_exceptions), &n, &items);
+    size_t shown = n <= GROUP_WIDTH_SHOWN ? n : GROUP_WIDTH_SHOWN + 1;
+    p->need_close = false;
+    for (size_t i = 0; i < shown; ++i) {
+        bool last = i + 1 == shown;
+        p->need_close = p->need_close || last; // a sub-group may close the frame itself
+        bool truncated = i >= GROUP_WIDTH_SHOWN;
+        char title[12];
+        snprintf(title, sizeof(title), "%u", (unsigned)(i + 1));
+        add_group_rule(p, i == 0, truncated ? "..." : title);
+        p->group_depth += 1;
+        if (truncated) {
+            size_t more = n - GROUP_WIDTH_SHOWN;
+            kt_printf(&p->out, "and %u more exception%s\n", (unsigned)more, more > 1 ? "s" : "");
+            end_piece(p);
+        } else {
+            add_exception(p, items[i]);
+        }
+        if (last && p->need_close) {
+            for (unsigned k = 0; k < 2 * p->group_depth; ++k) {
+                vstr_add_byte(&p->piece, ' ');
+            }
+            vstr_add_str(&p->piece, "+------------------------------------\n");
+            end_raw_piece(p);
+            p->need_close = false;
+        }
+        p->group_depth -= 1;
+    }
+    if (outermost) {
+        p->group_depth = 0;
+    }
+}
+
 void add_exception(pieces_t *p, kt_obj_t exc) {
     if (!kt_obj_is_exception_instance(exc)) {
         add_exception_only(p, exc);
@@ -344,8 +448,12 @@ void add_exception(pieces_t *p, kt_obj_t exc) {
             end_piece(p);
         }
     }
-    add_frames(p, exc);
-    add_exception_only(p, exc);
+    if (kt_obj_is_exception_group(exc)) {
+        add_group(p, exc);
+    } else {
+        add_frames(p, exc, "Traceback (most recent call last):\n");
+        add_exception_only(p, exc);
+    }
     e->marked = was_marked;
 }
 
@@ -391,6 +499,9 @@ void init_pieces(pieces_t *p, kt_obj_t limit, bool chain) {
     p->has_limit = limit != kt_const_none;
     p->limit = p->has_limit ? kt_obj_get_int(limit) : 0;
     p->chain = chain;
+    p->group_depth = 0;
+    p->margin = '|';
+    p->need_close = false;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "py/gc.h"
 #include "py/misc.h"
 #include "py/moderrno.h"
+#include "py/objexcept_group.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/objtype.h"
@@ -300,9 +301,16 @@ kt_obj_t kt_obj_exception_make_new(const kt_obj_type_t *type, size_t n_args, siz
     if (n_args > 0xffff) {
         kt_raise_TypeError(KT_ERROR_TEXT("function takes too many arguments"));
     }
+    if (kt_obj_type_is_subclass_fast(type, &kt_type_BaseExceptionGroup)) {
+        return kt_exception_group_make_new(type, n_args, args);
+    }
     if (type == &kt_type_OSError && n_args >= 2 && n_args <= 5) {
         type = oserror_class_for(args[0]); // OSError(errno, text) is the class for that number
     }
+    return kt_obj_exception_new_unchecked(type, n_args, args);
+}
+
+kt_obj_t kt_obj_exception_new_unchecked(const kt_obj_type_t *type, size_t n_args, const kt_obj_t *args) {
     kt_obj_exception_t *e = alloc_exception(type);
     e->args = empty_tuple();
     if (n_args != 0) {

@@ -96,6 +96,8 @@ extern const kt_obj_type_t kt_type_UserWarning;
 // ---- Construction (never raises for lack of memory) -------------------------------------------
 
 kt_obj_t kt_obj_exception_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args);
+// The exception object of exactly that class with those arguments, none of them checked.
+kt_obj_t kt_obj_exception_new_unchecked(const kt_obj_type_t *type, size_t n_args, const kt_obj_t *args);
 void kt_obj_exception_print(const kt_print_t *print, kt_obj_t o, kt_print_kind_t kind);
 void kt_obj_exception_attr(kt_obj_t self, qstr attr, kt_obj_t *dest);
 // Sets an attribute the runtime gives an exception it raises (NameError.name, ...); a null

@@ -7,6 +7,7 @@
 
 #include "py/objdict.h"
 #include "py/objexcept.h"
+#include "py/objexcept_group.h"
 #include "py/objfun.h"
 #include "py/objlist.h"
 #include "py/objstr.h"
@@ -362,6 +363,16 @@ void kt_obj_exception_print(const kt_print_t *print, kt_obj_t o, kt_print_kind_t
     if (n == 0 || print_oserror(print, e) || (is_a(e, &kt_type_UnicodeError) && print_unicode_error(print, e))) {
         return;
     }
+    if (is_a(e, &kt_type_BaseExceptionGroup)) {
+        // "message (2 sub-exceptions)"
+        kt_obj_t excs = added_attr(e, KT_QSTR_exceptions);
+        size_t count = excs != KT_OBJ_NULL && kt_obj_is_exact_type(excs, &kt_type_tuple)
+                           ? ((kt_obj_tuple_t *)KT_OBJ_TO_PTR(excs))->len
+                           : 0;
+        kt_obj_print_helper(print, e->args->items[0], PRINT_STR);
+        kt_printf(print, " (%u sub-exception%s)", (unsigned)count, count == 1 ? "" : "s");
+        return;
+    }
     if (n == 1) {
         // A missing key shows as written in code: KeyError: 'name'.
         kt_obj_print_helper(print, e->args->items[0], is_a(e, &kt_type_KeyError) ? PRINT_REPR : PRINT_STR);
@@ -406,6 +417,9 @@ void kt_obj_exception_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
             return;
         default:
             break;
+    }
+    if (is_a(e, &kt_type_BaseExceptionGroup) && kt_exception_group_attr(self, attr, dest)) {
+        return;
     }
     kt_obj_t v = added_attr(e, attr);
     dest[0] = v != KT_OBJ_NULL ? v : class_attr(e, attr);

@@ -69,6 +69,11 @@ bool lookup_at(kt_class_lookup_data_t *lookup, const kt_obj_type_t *type) {
         if (native_obj != KT_OBJ_FROM_PTR(&kt_native_base_init_wrapper_obj)) {
             kt_load_method_maybe(native_obj, lookup->attr, dest);
             if (dest[0] != KT_OBJ_NULL) {
+                // An exception's methods take the instance, so that it is what with_traceback
+                // returns and split derives from; they reach the native object themselves.
+                if (dest[1] == native_obj && kt_obj_is_native_exception_instance(native_obj)) {
+                    dest[1] = lookup->obj;
+                }
                 return true;
             }
         }

@@ -953,13 +953,17 @@ exception_handler: {
             goto run_code_state;
         }
     }
-    if (*code_ip != KT_BC_END_FINALLY && *code_ip != KT_BC_RAISE_LAST) {
+    // The parts an except* clause takes and the rest raised again at its end were raised
+    // here already: they get no new entry and no context.
+    bool again = (code_ip[0] == KT_BC_CALL_INTRINSIC_1 && code_ip[1] == KT_INTRINSIC1_EXCEPT_STAR_ENTER) ||
+                 (code_ip[0] == KT_BC_CALL_INTRINSIC_2 && code_ip[1] == KT_INTRINSIC2_EXCEPT_STAR_RERAISE);
+    if (*code_ip != KT_BC_END_FINALLY && *code_ip != KT_BC_RAISE_LAST && !again) {
         add_traceback(exc, code_state);
     }
     // An exception raised while another is handled (by a call, a subscript, an __exit__) is
     // chained to it, found before the running handlers are dropped. One that already has a
     // context keeps it: that was set where it was raised, in a frame nearer to it.
-    kt_obj_t outer = current_handled_exception(exc_sp, exc_stack);
+    kt_obj_t outer = again ? KT_OBJ_NULL : current_handled_exception(exc_sp, exc_stack);
     if (outer != KT_OBJ_NULL && outer != exc) {
         kt_obj_exception_t *native = kt_obj_exception_get_native(exc);
         if (native->context == KT_OBJ_NULL) {
