@@ -125,6 +125,7 @@ enum : uint8_t {
     KT_INTRINSIC1_MATCH_SEQUENCE_LEN = 1, // subject -> its length, or -1 when not a sequence to match
     KT_INTRINSIC1_MATCH_MAPPING = 2,      // subject -> whether a mapping pattern may match it
     KT_INTRINSIC1_EXCEPT_STAR_ENTER = 3,  // match -> raised, without a traceback entry, to its clause
+    KT_INTRINSIC1_ASYNC_GEN_WRAP = 4,     // value -> the value an async generator yields, marked
     KT_INTRINSIC1_COUNT,
 };
 enum : uint8_t {
@@ -136,7 +137,7 @@ enum : uint8_t {
     KT_INTRINSIC2_COUNT,
 };
 inline constexpr const char *kt_bc_intrinsic1_names[] = {"LIST_TO_TUPLE", "MATCH_SEQUENCE_LEN", "MATCH_MAPPING",
-                                                         "EXCEPT_STAR_ENTER"};
+                                                         "EXCEPT_STAR_ENTER", "ASYNC_GEN_WRAP"};
 inline constexpr const char *kt_bc_intrinsic2_names[] = {"MATCH_KEYS", "MATCH_CLASS", "MAPPING_REST",
                                                          "EXCEPT_STAR_SPLIT", "EXCEPT_STAR_RERAISE"};
 static_assert(sizeof(kt_bc_intrinsic1_names) / sizeof(kt_bc_intrinsic1_names[0]) == KT_INTRINSIC1_COUNT);

@@ -112,7 +112,8 @@ struct kt_bc_prelude_sig_t {
 #define KT_SCOPE_FLAG_VARARGS (0x04)
 #define KT_SCOPE_FLAG_DEFKWARGS (0x08)
 #define KT_SCOPE_FLAG_ASYNC (0x10)
-#define KT_SCOPE_FLAGS_IN_PRELUDE (0x1f)
+#define KT_SCOPE_FLAG_ASYNC_GENERATOR (0x20) // an async def with yield: calling it makes an async generator
+#define KT_SCOPE_FLAGS_IN_PRELUDE (0x3f)
 
 // Enough for 16-bit counts in every field.
 #define KT_PRELUDE_SIG_MAX_BYTES (18)

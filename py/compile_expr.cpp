@@ -181,6 +181,16 @@ void compile_await_object_method(compiler_t *comp, qstr method) {
     compile_await_value(comp);
 }
 
+// yield of the value on the stack. An async generator marks what it yields, so that the
+// awaitables of its __anext__ tell it apart from what its awaits hand to the event loop.
+static void compile_yield_value(compiler_t *comp) {
+    if (comp->scope_cur->scope_flags & KT_SCOPE_FLAG_ASYNC) {
+        comp->scope_cur->scope_flags |= KT_SCOPE_FLAG_ASYNC_GENERATOR;
+        kt_emit_bc_call_intrinsic_1(comp->emit, KT_INTRINSIC1_ASYNC_GEN_WRAP);
+    }
+    kt_emit_bc_yield(comp->emit, KT_EMIT_YIELD_VALUE);
+}
+
 void compile_yield_expr(compiler_t *comp, kt_parse_node_struct_t *pns) {
     emit_t *emit = comp->emit;
     if (!check_yield_allowed(comp, as_node(pns), false)) {
@@ -189,7 +199,7 @@ void compile_yield_expr(compiler_t *comp, kt_parse_node_struct_t *pns) {
     kt_parse_node_t arg = pns->nodes[0];
     if (KT_PARSE_NODE_IS_NULL(arg)) {
         kt_emit_bc_load_const_tok(emit, KT_TOKEN_KW_NONE);
-        kt_emit_bc_yield(emit, KT_EMIT_YIELD_VALUE);
+        compile_yield_value(comp);
     } else if (KT_PARSE_NODE_IS_STRUCT_KIND(arg, KT_RULE_yield_arg_from)) {
         if (comp->scope_cur->scope_flags & KT_SCOPE_FLAG_ASYNC) {
             compile_syntax_error(comp, as_node(pns), KT_ERROR_TEXT("'yield from' inside async function"));
@@ -199,7 +209,7 @@ void compile_yield_expr(compiler_t *comp, kt_parse_node_struct_t *pns) {
         compile_yield_from(comp);
     } else {
         compile_node(comp, arg);
-        kt_emit_bc_yield(emit, KT_EMIT_YIELD_VALUE);
+        compile_yield_value(comp);
     }
 }
 

@@ -356,6 +356,11 @@ void compile_return_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
     if (KT_PARSE_NODE_IS_NULL(pns->nodes[0])) {
         kt_emit_bc_load_const_tok(comp->emit, KT_TOKEN_KW_NONE);
     } else {
+        // The first pass found every yield of the scope: a return value before one counts too.
+        if (comp->scope_cur->scope_flags & KT_SCOPE_FLAG_ASYNC_GENERATOR) {
+            compile_syntax_error(comp, (kt_parse_node_t)pns, KT_ERROR_TEXT("'return' with value in async generator"));
+            return;
+        }
         compile_node(comp, pns->nodes[0]);
     }
     kt_emit_bc_return_value(comp->emit);

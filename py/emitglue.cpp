@@ -14,6 +14,7 @@ void kt_emit_glue_assign_bytecode(kt_raw_code_t *rc, const byte *code, size_t co
     rc->kind = KT_CODE_BYTECODE;
     rc->is_generator = (scope_flags & KT_SCOPE_FLAG_GENERATOR) != 0;
     rc->is_async = (scope_flags & KT_SCOPE_FLAG_ASYNC) != 0;
+    rc->is_async_generator = (scope_flags & KT_SCOPE_FLAG_ASYNC_GENERATOR) != 0;
     rc->fun_data = code;
     rc->fun_data_len = (uint32_t)code_len;
     rc->children = children;

@@ -17,6 +17,7 @@ struct kt_raw_code_t {
     uint8_t kind;                   // kt_raw_code_kind_t
     uint8_t is_generator : 1;
     uint8_t is_async : 1;
+    uint8_t is_async_generator : 1;
     const byte *fun_data;           // the code block
     kt_raw_code_t **children;       // indexed by the child index operand
     // Sizes, for tools that walk or write the tree (disassembler, precompiled-file writer).

@@ -5,6 +5,7 @@
 
 #include "py/bc0.h"
 #include "py/nlr.h"
+#include "py/objasyncgen.h"
 #include "py/objexcept_group.h"
 #include "py/objlist.h"
 #include "py/objtuple.h"
@@ -29,6 +30,8 @@ kt_obj_t kt_call_intrinsic_1(kt_uint_t intrinsic, kt_obj_t arg) {
             return kt_obj_new_bool(kt_match_is_mapping(arg));
         case KT_INTRINSIC1_EXCEPT_STAR_ENTER:
             nlr_raise(arg);
+        case KT_INTRINSIC1_ASYNC_GEN_WRAP:
+            return kt_async_gen_wrap_value(arg);
         default:
             kt_raise_msg(&kt_type_NotImplementedError, nullptr);
     }

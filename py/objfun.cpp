@@ -6,6 +6,7 @@
 #include "py/bc.h"
 #include "py/emitglue.h"
 #include "py/modulecontext.h"
+#include "py/objasyncgen.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objgenerator.h"
@@ -74,7 +75,7 @@ bool kt_obj_is_fun_bc(kt_obj_t o) {
         return false;
     }
     const kt_obj_type_t *t = ((const kt_obj_base_t *)KT_OBJ_TO_PTR(o))->type;
-    return t == &kt_type_fun_bc || t == &kt_type_gen_wrap || t == &kt_type_coro_wrap;
+    return t == &kt_type_fun_bc || t == &kt_type_gen_wrap || t == &kt_type_coro_wrap || t == &kt_type_async_gen_wrap;
 }
 
 qstr kt_obj_fun_bc_qstr(const kt_obj_fun_bc_t *fun, size_t i) { return fun->context->constants.qstr_table[i]; }
@@ -125,7 +126,9 @@ kt_obj_t kt_make_function_from_proto_fun(const kt_raw_code_t *rc, const kt_modul
                                          const kt_obj_t *def_args) {
     kt_obj_t fun = kt_obj_new_fun_bc(def_args, rc->fun_data, context, (const kt_raw_code_t *const *)rc->children);
     kt_obj_fun_bc_t *o = (kt_obj_fun_bc_t *)KT_OBJ_TO_PTR(fun);
-    if (rc->is_async) {
+    if (rc->is_async_generator) {
+        o->base.type = &kt_type_async_gen_wrap;
+    } else if (rc->is_async) {
         o->base.type = &kt_type_coro_wrap;
     } else if (rc->is_generator) {
         o->base.type = &kt_type_gen_wrap;

@@ -15,7 +15,10 @@ namespace {
 
 kt_obj_gen_instance_t *gen_obj(kt_obj_t o) { return (kt_obj_gen_instance_t *)KT_OBJ_TO_PTR(o); }
 
-kt_obj_t make_instance(const kt_obj_type_t *type, kt_obj_t fun_in, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+} // namespace
+
+kt_obj_t kt_obj_gen_new_instance(const kt_obj_type_t *type, kt_obj_t fun_in, size_t n_args, size_t n_kw,
+                                 const kt_obj_t *args) {
     const kt_obj_fun_bc_t *fun = (const kt_obj_fun_bc_t *)KT_OBJ_TO_PTR(fun_in);
     const byte *ip = fun->bytecode;
     kt_bc_prelude_sig_t sig;
@@ -29,12 +32,14 @@ kt_obj_t make_instance(const kt_obj_type_t *type, kt_obj_t fun_in, size_t n_args
     return KT_OBJ_FROM_PTR(o);
 }
 
+namespace {
+
 kt_obj_t gen_wrap_call(kt_obj_t self, size_t n_args, size_t n_kw, const kt_obj_t *args) {
-    return make_instance(&kt_type_gen_instance, self, n_args, n_kw, args);
+    return kt_obj_gen_new_instance(&kt_type_gen_instance, self, n_args, n_kw, args);
 }
 
 kt_obj_t coro_wrap_call(kt_obj_t self, size_t n_args, size_t n_kw, const kt_obj_t *args) {
-    return make_instance(&kt_type_coro_instance, self, n_args, n_kw, args);
+    return kt_obj_gen_new_instance(&kt_type_coro_instance, self, n_args, n_kw, args);
 }
 
 void gen_wrap_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {

@@ -16,6 +16,10 @@ struct kt_obj_gen_instance_t {
 extern const kt_obj_type_t kt_type_gen_instance;
 extern const kt_obj_type_t kt_type_coro_instance;
 
+// A suspended instance of type for a call of the generator function fun.
+kt_obj_t kt_obj_gen_new_instance(const kt_obj_type_t *type, kt_obj_t fun, size_t n_args, size_t n_kw,
+                                 const kt_obj_t *args);
+
 // One step: send_value is stored as the value of the paused yield (KT_OBJ_NULL counts as
 // None); throw_value, when not null, is raised at the resume point instead.
 kt_vm_return_kind_t kt_obj_gen_resume(kt_obj_t self, kt_obj_t send_value, kt_obj_t throw_value, kt_obj_t *ret_val);

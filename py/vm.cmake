@@ -4,6 +4,7 @@ add_library(ketch_vm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/argcheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/intrinsic.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objasyncgen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objboundmeth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objclosure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objfun.cpp

@@ -137,7 +137,8 @@ MULTI = [(0x70, 64, 'LOAD_SMALL_INT_MULTI', 1), (0xB0, 16, 'LOAD_LOCAL_MULTI', 1
          (0xC0, 16, 'STORE_LOCAL_MULTI', -1), (0xD0, 4, 'UNARY_OP_MULTI', 0), (0xD7, 35, 'BINARY_OP_MULTI', -1)]
 MULTI_BY_NAME = {m[2]: m for m in MULTI}
 # The runtime helpers CALL_INTRINSIC_1 and CALL_INTRINSIC_2 name by number.
-INTRINSICS = {'CALL_INTRINSIC_1': ['LIST_TO_TUPLE', 'MATCH_SEQUENCE_LEN', 'MATCH_MAPPING', 'EXCEPT_STAR_ENTER'],
+INTRINSICS = {'CALL_INTRINSIC_1': ['LIST_TO_TUPLE', 'MATCH_SEQUENCE_LEN', 'MATCH_MAPPING', 'EXCEPT_STAR_ENTER',
+                                   'ASYNC_GEN_WRAP'],
               'CALL_INTRINSIC_2': ['MATCH_KEYS', 'MATCH_CLASS', 'MAPPING_REST', 'EXCEPT_STAR_SPLIT',
                                    'EXCEPT_STAR_RERAISE']}
 OPS_BY_NAME = {v[0]: k for k, v in OPS.items()}
@@ -231,7 +232,7 @@ class Sig:
         self.state, self.exc, self.flags, self.args, self.kwonly, self.defaults = state, exc, flags, args, kwonly, defaults
 
     def encode(self):
-        s, e, f, a, k, d = self.state - 1, self.exc, self.flags & 0x1F, self.args, self.kwonly, self.defaults
+        s, e, f, a, k, d = self.state - 1, self.exc, self.flags & 0x3F, self.args, self.kwonly, self.defaults
         out = [((s & 0xF) << 3) | ((e & 1) << 2) | (a & 3)]
         s, e, a = s >> 4, e >> 1, a >> 2
         while s or e or f or a or k or d:
