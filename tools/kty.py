@@ -595,15 +595,16 @@ def locals_used(c):
     return n
 
 
-# What a stack slot may hold, for its size: a value, or a finally slot holding None or an
-# exception (one word each), or a finally slot an unwinding jump or a return entered (a marker of
-# two words: the destination or value, then a small int).
-VALUE, FINALLY, MARKER = 0, 1, 2
+# What a stack slot may hold, for its size: a value, the exception an except handler was
+# entered with, or a finally slot holding None or an exception (one word each), or a finally
+# slot an unwinding jump or a return entered (a marker of two words: the destination or value,
+# then a small int). Paths that meet keep the larger kind.
+VALUE, EXCEPTION, FINALLY, MARKER = 0, 1, 2, 3
 
 
 class Flow:
     """The stack depth along every path of one block. A state is the stack, one of VALUE,
-    FINALLY and MARKER per slot, and the handler entries (kind, target offset, stack depth when
+    EXCEPTION, FINALLY and MARKER per slot, and the handler entries (kind, target offset, stack depth when
     set up). Returns the most words the stack takes and the most handler entries at once."""
 
     def __init__(self, c):
@@ -646,7 +647,8 @@ class Flow:
             if target > offset:
                 if setup > len(stack):
                     self.fail(offset, 'an exception restores a stack that is gone')
-                self.flow(target, list(stack[:setup]) + [FINALLY], exc[:n + 1], offset)
+                slot = EXCEPTION if kind == 'except' else FINALLY
+                self.flow(target, list(stack[:setup]) + [slot], exc[:n + 1], offset)
                 return
 
     def unwind(self, offset, stack, exc, dest, count):
@@ -717,6 +719,8 @@ class Flow:
         if name == 'END_FINALLY':
             if not exc or not stack:
                 self.fail(off, 'END_FINALLY without a handler or a value')
+            if stack[-1] == EXCEPTION:
+                return []  # the end of an except handler raises its exception again
             return [(nxt, stack[:-1], exc[:-1])]
         if name == 'POP_EXCEPT_JUMP':
             if not exc:
