@@ -17,6 +17,7 @@
 #include "py/print.h"
 #include "py/reader.h"
 #include "py/runtime.h"
+#include "py/stackctrl.h"
 #include "py/stream.h"
 #include "py/unicode.h"
 #include "py/vstr.h"
@@ -441,8 +442,10 @@ void add_exception(pieces_t *p, kt_obj_t exc) {
             chained = context;
             joining = "\nDuring handling of the above exception, another exception occurred:\n\n";
         }
+        // A history longer than the stack can hold loses its oldest exceptions; the last quarter
+        // of the stack is left for formatting the others.
         if (chained != KT_OBJ_NULL && kt_obj_is_exception_instance(chained) &&
-            !kt_obj_exception_get_native(chained)->marked) {
+            !kt_obj_exception_get_native(chained)->marked && !kt_cstack_is_low(4)) {
             add_exception(p, chained);
             vstr_add_str(&p->piece, joining);
             end_piece(p);

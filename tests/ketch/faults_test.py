@@ -17,7 +17,7 @@ STACK = "1M"
 
 NEST_LISTS = "a = []\nfor i in range(10**6): a = [a]\nb = []\nfor i in range(10**6): b = [b]\n"
 NEST_TUPLES = "a = ()\nfor i in range(10**6): a = (a,)\nb = ()\nfor i in range(10**6): b = (b,)\n"
-RECURSION = "RuntimeError: maximum recursion depth exceeded"
+RECURSION = "RecursionError: maximum recursion depth exceeded"
 
 
 def run(code, options=(), timeout=60):
@@ -104,8 +104,11 @@ class Faults(unittest.TestCase):
                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
                 lines = proc.stdout.decode().rstrip("\n").split("\n")
                 self.assertEqual(proc.returncode, 1)
-                self.assertEqual(lines[0], "Traceback (most recent call last):")
-                self.assertEqual(sum(line.startswith("  File") for line in lines), 22, lines)
+                # Every frame is there, the repeated ones folded as CPython folds them.
+                self.assertEqual(lines[:-1], ["Traceback (most recent call last):",
+                                              '  File "<string>", line 6, in <module>']
+                                 + ['  File "<string>", line 5, in f'] * 3
+                                 + ["  [Previous line repeated 17 more times]", '  File "<string>", line 4, in f'])
                 self.assertTrue(lines[-1].startswith("MemoryError: memory allocation failed, allocating"), lines)
 
     def test_every_built_in_type_survives_a_subclass_without_its_native_part(self):
