@@ -102,10 +102,10 @@ template <typename F> bool print_protected(pieces_t *p, F f) {
 
 // ---- Source lines ------------------------------------------------------------------------------
 
-// Line n of a file, stripped, or empty when the file or the line cannot be read.
-void add_source_line(pieces_t *p, qstr file, size_t line) {
-    vstr_t *v = &p->piece;
+// Appends line n of a file (without its end); false when the file or the line cannot be read.
+bool read_source_line(vstr_t *v, qstr file, size_t line) {
     size_t start = v->len;
+    volatile bool found = false; // set between the catch point and a raise
     nlr_buf_t nlr;
     if (nlr_push(&nlr) == 0) {
         kt_reader_t reader;
@@ -113,6 +113,9 @@ void add_source_line(pieces_t *p, qstr file, size_t line) {
         size_t at = 1;
         int c;
         while (at <= line && (c = reader.readbyte(reader.data)) != KT_READER_EOF) {
+            if (at == line) {
+                found = true;
+            }
             if (c == '\n') {
                 ++at;
             } else if (at == line && c != '\r') {
@@ -123,23 +126,30 @@ void add_source_line(pieces_t *p, qstr file, size_t line) {
         nlr_pop();
     } else {
         v->len = start;
+        found = false;
     }
+    return found;
+}
+
+// Line n of a file, stripped and indented, or nothing when it is blank or cannot be read.
+void add_source_line(pieces_t *p, qstr file, size_t line) {
+    vstr_t text;
+    vstr_init(&text, 64);
+    read_source_line(&text, file, line);
     // Strip as str.strip does.
-    size_t b = start, e = v->len;
-    while (b < e && unichar_isspace((uint8_t)v->buf[b])) {
+    size_t b = 0, e = text.len;
+    while (b < e && unichar_isspace((uint8_t)text.buf[b])) {
         ++b;
     }
-    while (e > b && unichar_isspace((uint8_t)v->buf[e - 1])) {
+    while (e > b && unichar_isspace((uint8_t)text.buf[e - 1])) {
         --e;
     }
-    if (b == e) {
-        v->len = start;
-        return;
+    if (b != e) {
+        vstr_add_str(&p->piece, "    ");
+        vstr_add_strn(&p->piece, text.buf + b, e - b);
+        vstr_add_byte(&p->piece, '\n');
     }
-    std::memmove(v->buf + start + 4, v->buf + b, e - b);
-    std::memset(v->buf + start, ' ', 4);
-    v->len = start + 4 + (e - b);
-    vstr_add_byte(v, '\n');
+    vstr_clear(&text);
 }
 
 // ---- Frames ------------------------------------------------------------------------------------
@@ -227,25 +237,8 @@ kt_obj_t attr_or_none(kt_obj_t obj, qstr attr) {
     return dest[0] == KT_OBJ_NULL || dest[1] != KT_OBJ_NULL ? kt_const_none : dest[0];
 }
 
-// The SyntaxError's place: its file and line, the text and a caret under the offset.
-void add_syntax_lines(pieces_t *p, kt_obj_t exc, const char **suffix_file) {
-    kt_obj_t filename = attr_or_none(exc, KT_QSTR_filename);
-    kt_obj_t lineno = attr_or_none(exc, KT_QSTR_lineno);
-    kt_obj_t text = attr_or_none(exc, KT_QSTR_text);
-    kt_obj_t offset = attr_or_none(exc, KT_QSTR_offset);
-    const char *file = kt_obj_is_str(filename) ? kt_obj_str_get_str(filename) : nullptr;
-    if (kt_obj_is_small_int(lineno)) {
-        kt_printf(&p->out, "  File \"%s\", line %d\n", file != nullptr ? file : "<string>",
-                    (int)kt_obj_small_int_value(lineno));
-        end_piece(p);
-    } else {
-        *suffix_file = file;
-    }
-    if (!kt_obj_is_str(text)) {
-        return;
-    }
-    size_t len;
-    const char *t = kt_obj_str_get_data(text, &len);
+// The line of a SyntaxError and a caret under its offset (from 1).
+void add_text_and_caret(pieces_t *p, const char *t, size_t len, kt_obj_t offset) {
     while (len > 0 && t[len - 1] == '\n') {
         --len;
     }
@@ -271,6 +264,37 @@ void add_syntax_lines(pieces_t *p, kt_obj_t exc, const char **suffix_file) {
     }
     vstr_add_str(&p->piece, "^\n");
     end_piece(p);
+}
+
+// The SyntaxError's place: its file and line, the text and a caret under the offset.
+void add_syntax_lines(pieces_t *p, kt_obj_t exc, const char **suffix_file) {
+    kt_obj_t filename = attr_or_none(exc, KT_QSTR_filename);
+    kt_obj_t lineno = attr_or_none(exc, KT_QSTR_lineno);
+    kt_obj_t text = attr_or_none(exc, KT_QSTR_text);
+    kt_obj_t offset = attr_or_none(exc, KT_QSTR_offset);
+    const char *file = kt_obj_is_str(filename) ? kt_obj_str_get_str(filename) : nullptr;
+    bool has_line = kt_obj_is_small_int(lineno);
+    if (has_line) {
+        kt_printf(&p->out, "  File \"%s\", line %d\n", file != nullptr ? file : "<string>",
+                    (int)kt_obj_small_int_value(lineno));
+        end_piece(p);
+    } else {
+        *suffix_file = file;
+    }
+    if (kt_obj_is_str(text)) {
+        size_t len;
+        const char *t = kt_obj_str_get_data(text, &len);
+        add_text_and_caret(p, t, len, offset);
+    } else if (text == kt_const_none && file != nullptr && has_line && kt_obj_small_int_value(lineno) > 0) {
+        // A file's line is not kept with the error: it is read back to be shown.
+        vstr_t line;
+        vstr_init(&line, 64);
+        if (read_source_line(&line, qstr_from_str(file), (size_t)kt_obj_small_int_value(lineno)) &&
+            utf8_check((const uint8_t *)line.buf, line.len)) {
+            add_text_and_caret(p, line.buf, line.len, offset);
+        }
+        vstr_clear(&line);
+    }
 }
 
 void add_notes(pieces_t *p, kt_obj_t exc) {

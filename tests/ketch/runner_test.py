@@ -8,6 +8,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -77,6 +78,16 @@ class ExitStatus(unittest.TestCase):
                 status, out, err = ketch("-c", code)
                 cpython = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
                 self.assertEqual((status, out, err), (cpython.returncode, cpython.stdout, cpython.stderr))
+
+    def test_a_program_file_shows_its_source_lines(self):
+        # A SyntaxError's line, with the caret, comes from the file too.
+        for code in ["def f():\n    raise KeyError(1)\nf()\n", "x = (1,\n $)\n"]:
+            with self.subTest(code=code), tempfile.TemporaryDirectory() as tmp:
+                path = os.path.join(tmp, "program.py")
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(code)
+                cpython = subprocess.run([sys.executable, path], capture_output=True, text=True)
+                self.assertEqual(ketch(path), (cpython.returncode, cpython.stdout, cpython.stderr))
 
 
 class Limits(unittest.TestCase):
