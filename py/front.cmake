@@ -27,3 +27,18 @@ add_library(ketch_front STATIC
 # Constant folding runs the runtime operations; the compiled module is a module object; the
 # verifier may check what is compiled.
 target_link_libraries(ketch_front PUBLIC ketch_bcverify ketch_bytecode ketch_module ketch_vm ketch_core)
+
+# The character names of \N{...} escapes. The table is too big for the board's flash, so only
+# the executables that link this library (the host tools) know the names; without it such an
+# escape is a SyntaxError that says so.
+add_custom_command(
+  OUTPUT ${KETCH_GENHDR_DIR}/unicode_names.generated.cpp
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/gen_unicode_names.py
+          --out ${KETCH_GENHDR_DIR}/unicode_names.generated.cpp
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_unicode_names.py
+  COMMENT "Generating the Unicode character-name table"
+  VERBATIM)
+add_library(ketch_unicode_names OBJECT
+  ${CMAKE_CURRENT_LIST_DIR}/unicode_names.cpp
+  ${KETCH_GENHDR_DIR}/unicode_names.generated.cpp)
+target_link_libraries(ketch_unicode_names PUBLIC ketch_core)

@@ -7,6 +7,7 @@
 #include "py/misc.h"
 #include "py/objexcept.h"
 #include "py/state.h"
+#include "py/unicode_names.h"
 
 #define TAB_SIZE (8)
 #define INITIAL_INDENT_LEVELS (10)
@@ -73,6 +74,7 @@ static uint8_t read_source_byte(kt_lexer_t *lex) {
 }
 
 static void next_char(kt_lexer_t *lex) {
+    lex->literal_pos += (lex->chr0 & 0xC0) == 0x80 ? 0 : lex->chr0 >= 0x80 ? 10 : 1;
     if (lex->chr0 == '\n') {
         lex->line += 1;
         lex->column = 1;
@@ -211,9 +213,50 @@ static void double_braces(vstr_t *v) {
     }
 }
 
+// Builds without the name table (the board) know no names.
+__attribute__((weak)) int32_t kt_unicode_name_lookup(const char *, size_t) { return KT_UNICODE_NAME_NO_TABLE; }
+
+static bool at_literal_end(kt_lexer_t *lex, kt_uint_t quote_char, size_t n_closing) {
+    if (n_closing == 1) {
+        return is_end(lex) || lex->chr0 == quote_char || lex->chr0 == '\n';
+    }
+    return is_end(lex) || (lex->chr0 == quote_char && lex->chr1 == quote_char && lex->chr2 == quote_char);
+}
+
+// The character of a \N{name} escape (chr0 is the N), or -1 after noting the fault.
+static int32_t decode_named_escape(kt_lexer_t *lex, kt_uint_t quote_char, size_t n_closing) {
+    size_t start = lex->literal_pos - 1 - lex->literal_base;
+    next_char(lex);
+    uint8_t fault = KT_LEXER_ESCAPE_MALFORMED_NAME;
+    int32_t cp = -1;
+    if (is_char(lex, '{')) {
+        next_char(lex);
+        char name[130];
+        size_t len = 0;
+        while (!at_literal_end(lex, quote_char, n_closing) && !is_char(lex, '}')) {
+            if (len < sizeof(name)) {
+                name[len++] = (char)lex->chr0;
+            }
+            next_char(lex);
+        }
+        if (is_char(lex, '}') && len > 0) {
+            next_char(lex);
+            cp = kt_unicode_name_lookup(name, len);
+            fault = cp == KT_UNICODE_NAME_NO_TABLE ? KT_LEXER_ESCAPE_NO_NAMES : KT_LEXER_ESCAPE_UNKNOWN_NAME;
+        }
+    }
+    if (cp < 0 && lex->escape_fault == KT_LEXER_ESCAPE_OK) {
+        lex->escape_fault = fault;
+        lex->escape_start = start;
+        lex->escape_end = lex->literal_pos - lex->literal_base;
+    }
+    return cp < 0 ? -1 : cp;
+}
+
 // Decodes the escape after a backslash (chr0 is the byte after it). Returns false for an
 // invalid escape.
-static bool decode_escape(kt_lexer_t *lex, bool is_bytes, bool token_has_fstring) {
+static bool decode_escape(kt_lexer_t *lex, bool is_bytes, bool token_has_fstring, kt_uint_t quote_char,
+                          size_t n_closing) {
     kt_uint_t c = lex->chr0;
     kt_uint_t value;
     switch (c) {
@@ -234,7 +277,12 @@ static bool decode_escape(kt_lexer_t *lex, bool is_bytes, bool token_has_fstring
         case 'v': value = 0x0b; break;
         case 'N':
             if (!is_bytes) {
-                kt_raise_NotImplementedError(KT_ERROR_TEXT("unicode name escapes are not supported"));
+                int32_t cp = decode_named_escape(lex, quote_char, n_closing);
+                if (cp < 0) {
+                    return false;
+                }
+                value = (kt_uint_t)cp;
+                goto store;
             }
             [[fallthrough]];
         default:
@@ -379,6 +427,8 @@ static void parse_string_token(kt_lexer_t *lex) {
     kt_token_kind_t kind = KT_TOKEN_END;
     bool token_has_fstring = false;
     bool invalid = false, malformed = false;
+    lex->escape_fault = KT_LEXER_ESCAPE_OK;
+    size_t end_line = lex->line, end_column = lex->column;
     literal_prefix_t prefix;
     while (literal_starts(lex, &prefix)) {
         kt_token_kind_t this_kind = prefix.is_bytes ? KT_TOKEN_BYTES : KT_TOKEN_STRING;
@@ -404,6 +454,8 @@ static void parse_string_token(kt_lexer_t *lex) {
             next_char(lex);
             n_closing = 3;
         }
+        lex->literal_base = lex->literal_pos;
+        bool in_field = false;
         size_t n_found = 0;
         while (n_found < n_closing) {
             if (is_end(lex) || (n_closing == 1 && is_char(lex, '\n'))) {
@@ -429,24 +481,46 @@ static void parse_string_token(kt_lexer_t *lex) {
                         add_plain_byte(lex, (uint8_t)lex->chr0, token_has_fstring && !prefix.is_fstring);
                         next_char(lex);
                     }
-                } else if (!decode_escape(lex, prefix.is_bytes, token_has_fstring && !prefix.is_fstring)) {
+                } else if (!decode_escape(lex, prefix.is_bytes, token_has_fstring, quote_char, n_closing)) {
                     invalid = true;
+                    if (lex->escape_fault == KT_LEXER_ESCAPE_OK) {
+                        lex->escape_fault = KT_LEXER_ESCAPE_OTHER;
+                    }
                 }
             } else if (prefix.is_fstring && c == '{') {
                 next_char(lex);
                 if (is_char(lex, '{')) {
                     vstr_add_strn(&lex->vstr, "{{", 2);
                     next_char(lex);
+                    lex->literal_base = lex->literal_pos; // text after "{{" or a field counts from 0
                 } else if (!parse_fstring_field(lex, quote_char, n_closing == 3)) {
                     malformed = true;
+                } else {
+                    in_field = true; // its conversion and format options follow as text
                 }
+            } else if (prefix.is_fstring && c == '}' && (in_field || lex->chr1 == '}')) {
+                vstr_add_byte(&lex->vstr, '}');
+                next_char(lex);
+                if (!in_field) {
+                    vstr_add_byte(&lex->vstr, '}');
+                    next_char(lex);
+                }
+                in_field = false;
+                lex->literal_base = lex->literal_pos;
             } else {
                 add_plain_byte(lex, (uint8_t)c, token_has_fstring && !prefix.is_fstring);
                 next_char(lex);
             }
         }
         vstr_cut_tail_bytes(&lex->vstr, n_closing);
+        end_line = lex->line;
+        end_column = lex->column;
         skip_whitespace(lex, true);
+    }
+    if (lex->escape_fault != KT_LEXER_ESCAPE_OK) {
+        // Reported just after the last literal of the token, where CPython reports it.
+        lex->escape_line = end_line;
+        lex->escape_column = end_column;
     }
     lex->tok_kind = invalid ? KT_TOKEN_INVALID : malformed ? KT_TOKEN_MALFORMED_FSTRING : kind;
     if (lex->fstring_args.len != 0) {

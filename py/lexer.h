@@ -154,6 +154,24 @@ struct kt_lexer_t {
     vstr_t inject_chrs;    // bytes fed back in place of the reader (f-string rewrite)
     size_t inject_chrs_idx; // read position in inject_chrs; 0 when not injecting
     vstr_t fstring_args;   // the argument text of an f-string's format call
+
+    // Counts the bytes read the way the escape decoder's messages give positions in a string
+    // literal: a non-ASCII character counts as the ten bytes of its \U escape.
+    size_t literal_pos, literal_base; // literal_base: where the current literal's body starts
+
+    // When an escape makes a string token INVALID, why (the first such escape of the token), and
+    // where: the place just after the token, and the escape's positions in its literal.
+    uint8_t escape_fault; // KT_LEXER_ESCAPE_...
+    size_t escape_line, escape_column;
+    size_t escape_start, escape_end;
+};
+
+enum : uint8_t {
+    KT_LEXER_ESCAPE_OK,
+    KT_LEXER_ESCAPE_OTHER, // reported as plain invalid syntax
+    KT_LEXER_ESCAPE_MALFORMED_NAME,
+    KT_LEXER_ESCAPE_UNKNOWN_NAME,
+    KT_LEXER_ESCAPE_NO_NAMES, // this build carries no name table
 };
 
 kt_lexer_t *kt_lexer_new(qstr src_name, kt_reader_t reader);

@@ -31,10 +31,6 @@ KT_DEFINE_CONST_OBJ_TYPE(kt_type_ExceptionGroup, KT_QSTR_ExceptionGroup, KT_TYPE
 
 namespace {
 
-bool is_instance_of(kt_obj_t o, const kt_obj_type_t *type) {
-    return kt_obj_is_subclass(KT_OBJ_FROM_PTR(kt_obj_get_type(o)), KT_OBJ_FROM_PTR(type));
-}
-
 kt_obj_t exceptions_of(kt_obj_t group) { return kt_load_attr(group, KT_QSTR_exceptions); }
 
 // ---- Conditions of split and subgroup -----------------------------------------------------------

@@ -386,6 +386,26 @@ static void add_location(kt_obj_t exc, kt_lexer_t *lex, size_t line, size_t colu
     kt_obj_exception_set_syntax_location(exc, lex->source_name, line, column, text_obj);
 }
 
+// A \N{...} escape that names no character, with the positions in its literal as the
+// escape decoder gives them.
+[[noreturn]] static void raise_escape_error(kt_lexer_t *lex) {
+    kt_obj_t exc;
+    if (lex->escape_fault == KT_LEXER_ESCAPE_NO_NAMES) {
+        exc = kt_obj_new_exception_msg(&kt_type_SyntaxError,
+                                       KT_ERROR_TEXT("\\N{...} escapes are not available on this board: the table of "
+                                                     "character names is left out"));
+    } else {
+        exc = kt_obj_new_exception_msg_varg(
+            &kt_type_SyntaxError,
+            KT_ERROR_TEXT("(unicode error) 'unicodeescape' codec can't decode bytes in position %u-%u: %s"),
+            (unsigned)lex->escape_start, (unsigned)(lex->escape_end - 1),
+            lex->escape_fault == KT_LEXER_ESCAPE_UNKNOWN_NAME ? "unknown Unicode character name"
+                                                              : "malformed \\N character escape");
+    }
+    add_location(exc, lex, lex->escape_line, lex->escape_column);
+    nlr_raise(exc);
+}
+
 [[noreturn]] static void raise_syntax_error(parser_t *parser) {
     kt_lexer_t *lex = parser->lexer;
     kt_obj_t exc;
@@ -400,6 +420,11 @@ static void add_location(kt_obj_t exc, kt_lexer_t *lex, size_t line, size_t colu
         case KT_TOKEN_MALFORMED_FSTRING:
             exc = kt_obj_new_exception_msg(&kt_type_SyntaxError, KT_ERROR_TEXT("malformed f-string"));
             break;
+        case KT_TOKEN_INVALID:
+            if (lex->escape_fault >= KT_LEXER_ESCAPE_MALFORMED_NAME) {
+                raise_escape_error(lex);
+            }
+            [[fallthrough]];
         default:
             exc = kt_obj_new_exception_msg(&kt_type_SyntaxError, KT_ERROR_TEXT("invalid syntax"));
             break;

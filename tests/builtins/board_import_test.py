@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Import on the simulated board, from its FAT drive: the corpus's import program and its tree
 of modules copied onto a drive image with mtools must print what CPython prints for them; and
-the board's own path ("", "/", "/lib") in its order.
+the board's own path ("", "/", "/lib") in its order; and \\N{...} escapes, which only modules
+precompiled on the host may use.
 
-usage: board_import_test.py --lodestone PATH_TO_LODESTONE
+usage: board_import_test.py --lodestone PATH_TO_LODESTONE [--ketch-compile PATH]
 """
 import argparse
 import os
@@ -22,6 +23,7 @@ import board as harness  # noqa: E402  (the simulated board's test helpers)
 import run_differential  # noqa: E402
 
 LODESTONE = None
+KETCH_COMPILE = None
 TITLE = re.compile(rb"\x1b\][^\x1b]*\x1b\\")
 
 
@@ -82,13 +84,31 @@ class BoardImport(unittest.TestCase):
                          "/lib/pkg /lib/pkg/__init__.py /lib/deep.py\n"
                          ".frozen/keyword.py True\n")
 
+    def test_named_escapes_come_precompiled_since_the_board_has_no_name_table(self):
+        if KETCH_COMPILE is None:
+            self.skipTest("no --ketch-compile")
+        source = os.path.join(self.dir.name, "named.py")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write("DASH = '\\N{EM DASH}'\n")
+        subprocess.run([KETCH_COMPILE, source, "-o", source[:-3] + ".kty"], check=True)
+        with open(source[:-3] + ".kty", "rb") as f:
+            harness.put_file(self.image, "named.kty", f.read())
+        harness.put_file(self.image, "code.py", "import named\nprint(ord(named.DASH))\n"
+                                                "try:\n    exec('x = 1\\ny = \"\\\\N{EM DASH}\"')\n"
+                                                "except SyntaxError as e:\n    print(e.lineno, e.msg)\n")
+        self.assertEqual(code_output(self.image),
+                         "8212\n2 \\N{...} escapes are not available on this board: the table of character "
+                         "names is left out\n")
+
 
 def main():
-    global LODESTONE
+    global LODESTONE, KETCH_COMPILE
     parser = argparse.ArgumentParser()
     parser.add_argument("--lodestone", required=True)
+    parser.add_argument("--ketch-compile")
     args, rest = parser.parse_known_args()
     LODESTONE = os.path.abspath(args.lodestone)
+    KETCH_COMPILE = args.ketch_compile and os.path.abspath(args.ketch_compile)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

@@ -182,13 +182,6 @@ TEST_F(Lexer, StringLiteralsJoinAndDecode) {
     EXPECT_EQ(lex_all(std::string("'a\0b'", 5))[0].text, "a\x01" "b");
 }
 
-TEST_F(Lexer, NamedUnicodeEscapesAreNotSupported) {
-    std::vector<token_t> toks = lex_all("'\\N{DASH}'");
-    EXPECT_NE(toks.back().text.find("NotImplementedError"), std::string::npos);
-    // In bytes \N is no escape at all.
-    EXPECT_EQ(lex_all("b'\\N'")[0].text, "\\N");
-}
-
 // The text of an f-string and of what follows it up to the end of the line.
 std::string fstring_rewrite(const std::string &src) {
     static const std::pair<kt_token_kind_t, const char *> spelled[] = {
@@ -219,6 +212,41 @@ std::string fstring_rewrite(const std::string &src) {
         out += text;
     }
     return out;
+}
+
+// \N{name} in any case; faults give the escape decoder's positions in the literal, which count
+// a non-ASCII character as ten and restart after an f-string's field or doubled brace.
+TEST_F(Lexer, NamedUnicodeEscapes) {
+    EXPECT_EQ(lex_all("'\\N{EM DASH}\\N{latin small letter a}'")[0].text, "\xe2\x80\x94" "a");
+    EXPECT_EQ(lex_all("b'\\N{EM DASH}'")[0].text, "\\N{EM DASH}"); // no escape in bytes
+    // A brace by name or number is text in an f-string, not a field.
+    EXPECT_EQ(fstring_rewrite("f'\\N{LEFT CURLY BRACKET}\\x7d{x}'"), "'{{}}{}'.format((x),)");
+    static const struct {
+        const char *src, *message;
+        size_t line;
+    } faults[] = {
+        {"x = 'ab\\N{NOPE}'", "position 2-9: unknown Unicode character name", 1},
+        {"x = '\\N{}'", "position 0-2: malformed \\N character escape", 1},
+        {"x = '\\Nx'", "position 0-1: malformed \\N character escape", 1},
+        {"x = '\\N{EM DASH'", "position 0-9: malformed \\N character escape", 1},
+        {"x = '\xc3\xa9\\N{X}'", "position 10-14: unknown", 1},
+        {"x = 'a' 'b\\N{X}'", "position 1-5: unknown", 1},
+        {"x = f'{1}ab{2:>3}c\\N{X}'", "position 1-5: unknown", 1},
+        {"x = f'a{{\\N{X}'", "position 0-4: unknown", 1},
+        {"x = '''a\n\\N{X}\\N{Y}'''", "position 2-6: unknown", 2},
+        {"x = '\\N{X}\\x'", "position 0-4: unknown", 1}, // the first fault of the token
+    };
+    for (const auto &c : faults) {
+        SCOPED_TRACE(c.src);
+        std::string error = compile_error(c.src);
+        EXPECT_NE(error.find("SyntaxError: (unicode error) 'unicodeescape' codec can't decode bytes in " +
+                             std::string(c.message)),
+                  std::string::npos)
+            << error;
+        EXPECT_NE(error.find(" line " + std::to_string(c.line)), std::string::npos) << error;
+    }
+    // A fault of another escape first keeps the plain message.
+    EXPECT_EQ(compile_error("x = '\\x\\N{X}'").find("unicode error"), std::string::npos);
 }
 
 TEST_F(Lexer, FStringsBecomeAFormatCall) {

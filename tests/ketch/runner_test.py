@@ -81,7 +81,7 @@ class ExitStatus(unittest.TestCase):
 
     def test_a_program_file_shows_its_source_lines(self):
         # A SyntaxError's line, with the caret, comes from the file too.
-        for code in ["def f():\n    raise KeyError(1)\nf()\n", "x = (1,\n $)\n"]:
+        for code in ["def f():\n    raise KeyError(1)\nf()\n", "x = (1,\n $)\n", "x = 1\ny = '\\N{NO NAME}'\n"]:
             with self.subTest(code=code), tempfile.TemporaryDirectory() as tmp:
                 path = os.path.join(tmp, "program.py")
                 with open(path, "w", encoding="utf-8") as f:

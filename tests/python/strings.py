@@ -46,3 +46,15 @@ for bad in [lambda: bytes([256]), lambda: bytes(-1), lambda: bytes("a"), lambda:
 
 print(str(), str(12), str(b"ab"), str(b"ab", "utf-8"), str(None), str([1, "a"]), int.__name__)
 print("a" < "b", "é" > "z", "abc" >= "abd", "" < "a", sorted(["é", "e", "z", "€", "a"]))
+
+# Characters by name: any case, the names made from a code point, Hangul syllables, braces by
+# name in f-strings, and the messages of names that name nothing.
+print("\N{EM DASH}\N{latin small letter e with acute}\N{GRINNING FACE}", "\N{CJK UNIFIED IDEOGRAPH-4E00}",
+      "\N{HANGUL SYLLABLE GAG}", "\N{KHITAN SMALL SCRIPT CHARACTER-18B00}", b"\N{EM DASH}", r"\N{EM DASH}")
+print(f"\N{LEFT CURLY BRACKET}{1 + 1}\N{RIGHT CURLY BRACKET}", f"{2}\N{NO-BREAK SPACE}!", rf"\N{len('ab')}")
+for src in ["'\\N{NO SUCH NAME}'", "'ab\\N{em  dash}'", "'\\N'", "'\\N{}'", "'\\N{EM DASH'", "'é\\N{X}'",
+            "f'{1}x\\N{X}'", "'\\N{CJK UNIFIED IDEOGRAPH-4e00}'", "'\\N{hangul syllable gag}'"]:
+    try:
+        compile(src, "<names>", "eval")
+    except SyntaxError as e:
+        print(e.msg)

@@ -14,7 +14,7 @@ ACCEPT = [
     "del (a, b)\n", "del [a]\n", "x: int = 1\n", "x: int\n", "def f():\n    x: int\n",
     "def f(a, b=1, *c, d, e=2, **f): pass\n", "def f(*, a): pass\n", "def f(a): pass\n",
     "lambda: 0\n", "lambda a, b=1, *c, **d: a\n", "f(a, *c, b=1, **d)\n", "f(*a, *b, **c, **d)\n",
-    "f(x for x in y)\n", "f(a=1, **b)\n", "f(**a, b=1)\n",
+    "f(x for x in y)\n", "x = '\\N{EM DASH}' f'\\N{LEFT CURLY BRACKET}{1}'\ny = b'\\N{x}'\n", "f(a=1, **b)\n", "f(**a, b=1)\n",
     "class C: pass\n", "class C(A, B, metaclass=M): pass\n", "class C:\n    def m(self):\n        super().m()\n",
     "@d\ndef f(): pass\n", "@d.e(1)\nclass C: pass\n",
     "if a:\n    pass\nelif b:\n    pass\nelse:\n    pass\n", "while a:\n    break\nelse:\n    pass\n",
@@ -74,6 +74,7 @@ REJECT = [
     "x = [i for i in]\n", "import\n", "from a import\n", "from . import *, a\n",
     "def f():\n  return\n    x\n", "x = (1, 2\ny = 3\n", "print 'x'\n", "exec 'x'\n",
     "def f(/, a): pass\n", "def f(a, /, /): pass\n", "def f(*, a, /): pass\n", "lambda /: 0\n",
+    "x = '\\N{NO SUCH NAME}'\n", "x = '\\N'\n", "x = '\\N{}'\n", "x = f'{1}\\N{EM DASH'\n",
     "x = {**a for a in b}\n", "x = {*a: 1}\n", "x = {**a, 1}\n", "x = {1, **a}\n", "def f():\n    return *a\n",
 ]
 
@@ -82,7 +83,6 @@ DIFFERENT = [
     ("x = 1if y else 2\n", "ok", "SyntaxError"),           # a number runs into a following name
     ("x = B'a'\n", "ok", "SyntaxError"),                    # upper-case prefixes are names
     ("x = 1__0\n", "SyntaxError", "ok"),                    # underscores anywhere in numbers
-    ("x = '\\N{EM DASH}'\n", "ok", "NotImplementedError"),  # no named escapes
     ("x = b'\\777'\n", "ok", "SyntaxError"),               # byte escapes above 255
     ("if x:\npass\n", "IndentationError", "SyntaxError"),  # a missing block is a syntax error
     ("f(a=1, *b)\n", "ok", "SyntaxError"),                  # star after keyword arguments
