@@ -225,6 +225,13 @@ void compile_atom_expr_await(compiler_t *comp, kt_parse_node_struct_t *pns) {
 
 // ---- Calls and trailers ----------------------------------------------------------------------------
 
+// name=value (not a comprehension or a walrus).
+static bool is_keyword_argument(kt_parse_node_t arg) {
+    return KT_PARSE_NODE_IS_STRUCT_KIND(arg, KT_RULE_argument) &&
+           !KT_PARSE_NODE_IS_STRUCT_KIND(as_struct(arg)->nodes[1], KT_RULE_comp_for) &&
+           !KT_PARSE_NODE_IS_STRUCT_KIND(as_struct(arg)->nodes[1], KT_RULE_argument_3);
+}
+
 void compile_trailer_paren_helper(compiler_t *comp, kt_parse_node_t pn_arglist, bool is_method_call,
                                   size_t n_positional_extra) {
     emit_t *emit = comp->emit;
@@ -233,17 +240,33 @@ void compile_trailer_paren_helper(compiler_t *comp, kt_parse_node_t pn_arglist, 
     size_t n_positional = n_positional_extra, n_keyword = 0;
     unsigned star_flags = 0;
     kt_uint_t star_bits = 0;
+    // Positional and starred arguments come first, then the keyword ones: a starred argument
+    // may follow keywords (f(a=1, *b)), and CPython evaluates it before them too.
+    bool seen_keyword = false, seen_dbl_star = false;
+    for (size_t i = 0; i < n_args; ++i) {
+        kt_parse_node_t arg = args[i];
+        bool is_star = KT_PARSE_NODE_IS_STRUCT_KIND(arg, KT_RULE_arglist_star);
+        if (KT_PARSE_NODE_IS_STRUCT_KIND(arg, KT_RULE_arglist_dbl_star)) {
+            seen_dbl_star = true;
+        } else if (is_keyword_argument(arg)) {
+            if (!KT_PARSE_NODE_IS_ID(as_struct(arg)->nodes[0])) {
+                compile_syntax_error(comp, arg, KT_ERROR_TEXT("keyword can't be an expression"));
+                return;
+            }
+            seen_keyword = true;
+        } else if (seen_dbl_star) {
+            compile_syntax_error(comp, arg,
+                                 is_star ? KT_ERROR_TEXT("iterable argument unpacking follows keyword argument unpacking")
+                                         : KT_ERROR_TEXT("positional argument follows keyword argument unpacking"));
+            return;
+        } else if (seen_keyword && !is_star) {
+            compile_syntax_error(comp, arg, KT_ERROR_TEXT("positional argument follows keyword argument"));
+            return;
+        }
+    }
     for (size_t i = 0; i < n_args; ++i) {
         kt_parse_node_t arg = args[i];
         if (KT_PARSE_NODE_IS_STRUCT_KIND(arg, KT_RULE_arglist_star)) {
-            if (star_flags & KT_EMIT_STAR_FLAG_DOUBLE) {
-                compile_syntax_error(comp, arg, KT_ERROR_TEXT("* argument after ** argument"));
-                return;
-            }
-            if (n_keyword > 0) {
-                compile_syntax_error(comp, arg, KT_ERROR_TEXT("* argument after keyword argument"));
-                return;
-            }
             if (n_positional > 29) {
                 // The positions of star arguments travel as bits of a small integer.
                 compile_syntax_error(comp, arg, KT_ERROR_TEXT("* argument at position above 29"));
@@ -253,31 +276,7 @@ void compile_trailer_paren_helper(compiler_t *comp, kt_parse_node_t pn_arglist, 
             star_bits |= (kt_uint_t)1 << n_positional;
             compile_node(comp, as_struct(arg)->nodes[0]);
             ++n_positional;
-        } else if (KT_PARSE_NODE_IS_STRUCT_KIND(arg, KT_RULE_arglist_dbl_star)) {
-            star_flags |= KT_EMIT_STAR_FLAG_DOUBLE;
-            kt_emit_bc_load_null(emit); // a pair without a name is a mapping to expand
-            compile_node(comp, as_struct(arg)->nodes[0]);
-            ++n_keyword;
-        } else if (KT_PARSE_NODE_IS_STRUCT_KIND(arg, KT_RULE_argument) &&
-                   !KT_PARSE_NODE_IS_STRUCT_KIND(as_struct(arg)->nodes[1], KT_RULE_comp_for) &&
-                   !KT_PARSE_NODE_IS_STRUCT_KIND(as_struct(arg)->nodes[1], KT_RULE_argument_3)) {
-            kt_parse_node_struct_t *pns_arg = as_struct(arg);
-            if (!KT_PARSE_NODE_IS_ID(pns_arg->nodes[0])) {
-                compile_syntax_error(comp, arg, KT_ERROR_TEXT("keyword can't be an expression"));
-                return;
-            }
-            kt_emit_bc_load_const_str(emit, id_of(pns_arg->nodes[0]));
-            compile_node(comp, pns_arg->nodes[1]);
-            ++n_keyword;
-        } else {
-            if (star_flags & KT_EMIT_STAR_FLAG_DOUBLE) {
-                compile_syntax_error(comp, arg, KT_ERROR_TEXT("positional argument follows keyword argument unpacking"));
-                return;
-            }
-            if (n_keyword > 0) {
-                compile_syntax_error(comp, arg, KT_ERROR_TEXT("positional argument follows keyword argument"));
-                return;
-            }
+        } else if (!is_keyword_argument(arg) && !KT_PARSE_NODE_IS_STRUCT_KIND(arg, KT_RULE_arglist_dbl_star)) {
             if (KT_PARSE_NODE_IS_STRUCT_KIND(arg, KT_RULE_argument)) {
                 kt_parse_node_struct_t *pns_arg = as_struct(arg);
                 if (KT_PARSE_NODE_IS_STRUCT_KIND(pns_arg->nodes[1], KT_RULE_comp_for)) {
@@ -297,6 +296,20 @@ void compile_trailer_paren_helper(compiler_t *comp, kt_parse_node_t pn_arglist, 
                 compile_node(comp, arg);
             }
             ++n_positional;
+        }
+    }
+    for (size_t i = 0; i < n_args; ++i) {
+        kt_parse_node_t arg = args[i];
+        if (KT_PARSE_NODE_IS_STRUCT_KIND(arg, KT_RULE_arglist_dbl_star)) {
+            star_flags |= KT_EMIT_STAR_FLAG_DOUBLE;
+            kt_emit_bc_load_null(emit); // a pair without a name is a mapping to expand
+            compile_node(comp, as_struct(arg)->nodes[0]);
+            ++n_keyword;
+        } else if (is_keyword_argument(arg)) {
+            kt_parse_node_struct_t *pns_arg = as_struct(arg);
+            kt_emit_bc_load_const_str(emit, id_of(pns_arg->nodes[0]));
+            compile_node(comp, pns_arg->nodes[1]);
+            ++n_keyword;
         }
     }
     if (n_positional > 255 || n_keyword > 255) {

@@ -44,6 +44,22 @@ try:
 except TypeError as e:
     print(type(e).__name__)
 
+
+# A starred argument may follow keywords; positional and starred arguments are evaluated first,
+# then the keywords in their order.
+def traced(x):
+    print("evaluated", x)
+    return x
+
+
+print(show(traced(1), a=traced(2), *traced([3]), b=traced(4), *traced([5]), **traced({"c": 6}), d=traced(7)))
+print(show(a=1, *[2, 3]), show(1, a=2, *(), **{"b": 3}))
+for src in ["f(**a, *b)", "f(**a, b)", "f(a=1, b)", "f(a=1, *b, c)"]:
+    try:
+        compile(src, "<call>", "eval")
+    except SyntaxError as e:
+        print(src, e.msg)
+
 # Starred items in displays, returns, yields and for headers keep their written order.
 a, b, m, n = [1, 2], (3,), {"x": 1, "y": 2}, {"y": 9, "z": 3}
 print([*a, *b], [0, *a, 5, *"hi"], [*range(3)], [*a])

@@ -14,7 +14,7 @@ ACCEPT = [
     "del (a, b)\n", "del [a]\n", "x: int = 1\n", "x: int\n", "def f():\n    x: int\n",
     "def f(a, b=1, *c, d, e=2, **f): pass\n", "def f(*, a): pass\n", "def f(a): pass\n",
     "lambda: 0\n", "lambda a, b=1, *c, **d: a\n", "f(a, *c, b=1, **d)\n", "f(*a, *b, **c, **d)\n",
-    "f(x for x in y)\n", "x = '\\N{EM DASH}' f'\\N{LEFT CURLY BRACKET}{1}'\ny = b'\\N{x}'\n", "f(a=1, **b)\n", "f(**a, b=1)\n",
+    "f(x for x in y)\n", "x = '\\N{EM DASH}' f'\\N{LEFT CURLY BRACKET}{1}'\ny = b'\\N{x}'\n", "f(a=1, **b)\n", "f(a=1, *b)\n", "f(a, b=1, *c, **d)\n", "f(**a, b=1)\n",
     "class C: pass\n", "class C(A, B, metaclass=M): pass\n", "class C:\n    def m(self):\n        super().m()\n",
     "@d\ndef f(): pass\n", "@d.e(1)\nclass C: pass\n",
     "if a:\n    pass\nelif b:\n    pass\nelse:\n    pass\n", "while a:\n    break\nelse:\n    pass\n",
@@ -85,8 +85,6 @@ DIFFERENT = [
     ("x = 1__0\n", "SyntaxError", "ok"),                    # underscores anywhere in numbers
     ("x = b'\\777'\n", "ok", "SyntaxError"),               # byte escapes above 255
     ("if x:\npass\n", "IndentationError", "SyntaxError"),  # a missing block is a syntax error
-    ("f(a=1, *b)\n", "ok", "SyntaxError"),                  # star after keyword arguments
-    ("f(a, b=1, *c, **d)\n", "ok", "SyntaxError"),
     ("def f():\n    await x\n", "SyntaxError", "ok"),       # await in a plain def
 ]
 
