@@ -115,7 +115,7 @@ KT_DEFINE_CONST_FUN_OBJ_1(step_close_obj, step_close);
 kt_obj_t step_await(kt_obj_t self) { return self; }
 KT_DEFINE_CONST_FUN_OBJ_1(step_await_obj, step_await);
 
-constinit const kt_rom_map_elem_t step_locals_table[] = {
+const kt_rom_map_elem_t step_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___await__), KT_ROM_PTR(&step_await_obj)},
     {KT_ROM_QSTR(KT_QSTR___iter__), KT_ROM_PTR(&step_await_obj)},
     {KT_ROM_QSTR(KT_QSTR_close), KT_ROM_PTR(&step_close_obj)},
@@ -146,7 +146,7 @@ kt_obj_t agen_aclose(kt_obj_t self) {
 }
 KT_DEFINE_CONST_FUN_OBJ_1(agen_aclose_obj, agen_aclose);
 
-constinit const kt_rom_map_elem_t agen_locals_table[] = {
+const kt_rom_map_elem_t agen_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___aiter__), KT_ROM_PTR(&agen_aiter_obj)},
     {KT_ROM_QSTR(KT_QSTR___anext__), KT_ROM_PTR(&agen_anext_obj)},
     {KT_ROM_QSTR(KT_QSTR_aclose), KT_ROM_PTR(&agen_aclose_obj)},

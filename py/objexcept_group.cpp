@@ -18,7 +18,7 @@ struct bases_t {
     size_t len;
     kt_obj_t items[2];
 };
-constinit const bases_t exception_group_bases = {
+const bases_t exception_group_bases = {
     {&kt_type_tuple}, 2, {KT_ROM_PTR(&kt_type_BaseExceptionGroup), KT_ROM_PTR(&kt_type_Exception)}};
 } // namespace
 
