@@ -48,13 +48,15 @@ kt_obj_t dict_lookup(kt_obj_dict_t *dict, qstr qst) {
     return e == nullptr ? KT_OBJ_NULL : e->value;
 }
 
-KT_NORETURN void raise_key_error(qstr qst) {
-    nlr_raise(kt_obj_new_exception_arg1(&kt_type_KeyError, kt_obj_new_qstr(qst)));
+KT_NORETURN void raise_name_error(qstr qst) {
+    kt_obj_t exc = kt_obj_new_exception_msg_varg(&kt_type_NameError, KT_ERROR_TEXT("name '%q' is not defined"), qst);
+    kt_obj_exception_set_attr(exc, KT_QSTR_name, kt_obj_new_qstr(qst));
+    nlr_raise(exc);
 }
 
 void dict_delete(kt_obj_dict_t *dict, qstr qst) {
     if (kt_map_lookup(&dict->map, kt_obj_new_qstr(qst), KT_MAP_LOOKUP_REMOVE_IF_FOUND) == nullptr) {
-        raise_key_error(qst);
+        raise_name_error(qst);
     }
 }
 
@@ -86,9 +88,7 @@ kt_obj_t kt_load_global(qstr qst) {
     if (v != KT_OBJ_NULL) {
         return v;
     }
-    kt_obj_t exc = kt_obj_new_exception_msg_varg(&kt_type_NameError, KT_ERROR_TEXT("name '%q' is not defined"), qst);
-    kt_obj_exception_set_attr(exc, KT_QSTR_name, kt_obj_new_qstr(qst));
-    nlr_raise(exc);
+    raise_name_error(qst);
 }
 
 kt_obj_t kt_load_build_class() {

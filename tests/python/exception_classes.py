@@ -57,6 +57,13 @@ try:
     undefined_name
 except NameError as e:
     print(type(e).__name__, e.name, e)
+# Deleting a name that is not bound is a NameError too.
+for deletes in ["del undefined_name", "class Body:\n    del undefined_name",
+                "def f():\n    global undefined_name\n    del undefined_name\nf()"]:
+    try:
+        exec(deletes, {})
+    except NameError as e:
+        print(type(e).__name__, e.name, e)
 
 
 class Plain:
