@@ -228,6 +228,10 @@ bool is_module(kt_obj_t o) { return kt_obj_is_exact_type(o, &kt_type_module); }
 // A later component: a submodule of a built-in package, or a file under the outer package's
 // directory.
 kt_obj_t import_sub(qstr full_name, kt_obj_t outer, const char *level, size_t level_len) {
+    // sys.modules may hold any object: only a module can have submodules.
+    if (!is_module(outer)) {
+        raise_no_module(full_name);
+    }
     kt_obj_dict_t *outer_globals = kt_obj_module_get_globals(outer);
     qstr level_name = qstr_from_strn(level, level_len);
     if (outer_globals->map.is_fixed) {
@@ -237,7 +241,7 @@ kt_obj_t import_sub(qstr full_name, kt_obj_t outer, const char *level, size_t le
         }
     }
     kt_obj_t dir_obj = kt_obj_dict_get(KT_OBJ_FROM_PTR(outer_globals), KT_ROM_QSTR(KT_QSTR___path__));
-    if (dir_obj == KT_OBJ_NULL) {
+    if (dir_obj == KT_OBJ_NULL || !kt_obj_is_str(dir_obj)) {
         raise_no_module(full_name);
     }
     size_t dir_len;

@@ -62,3 +62,8 @@ print(cyc_a.A, cyc_a.SEEN_BY_A, sys.modules["cyc_b"].SEEN_BY_B)
 attempt("empty name", lambda: __import__(""))
 attempt("negative level", lambda: __import__("pkg", None, None, None, -1))
 attempt("relative from the top", lambda: __import__("x", globals(), None, ("y",), 1))
+
+# sys.modules may hold objects that are not modules; they have no submodules.
+sys.modules["not_a_package"] = object()
+attempt("submodule of a non-module", lambda: __import__("not_a_package.sub"))
+del sys.modules["not_a_package"]
