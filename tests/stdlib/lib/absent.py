@@ -1,0 +1,45 @@
+# Stand-ins for the modules the board does not have (pickle, threading, weakref, ...), so that
+# CPython's test files import. Every name in them is a placeholder that, used in a test, skips
+# the test with the module's name.
+
+import sys
+import unittest
+
+MODULES = (
+    'pickle', 'copyreg', 'weakref', 'threading', 'doctest', 'inspect', 'pydoc', 'tempfile',
+    'decimal', 'fractions', 'locale', 'socket', 'socketserver', 'queue', 'shutil', 'pathlib',
+    'codecs', 'configparser', 'http', 'http.server', 'urllib', 'urllib.parse', 'signal',
+    'subprocess', 'multiprocessing', 'select', 'unittest.mock', '_py_abc', '_strptime',
+    'logging.config', 'logging.handlers', 'mod_generics_cache', 'zoneinfo', 'platform',
+    'sysconfig', 'importlib', 'importlib.util', 'ctypes', 'gc', 'os', 'os.path',
+)
+
+
+class Absent:
+    def __init__(self, name):
+        self.__name__ = name
+
+    def __repr__(self):
+        return '<absent %s>' % self.__name__
+
+    def __getattr__(self, name):
+        if name.startswith('__') and name.endswith('__'):
+            raise AttributeError(name)
+        return Absent(self.__name__ + '.' + name)
+
+    def __call__(self, *args, **kwargs):
+        raise unittest.SkipTest('needs ' + self.__name__)
+
+    def __iter__(self):
+        raise unittest.SkipTest('needs ' + self.__name__)
+
+    def __bool__(self):
+        return False
+
+
+def install(names=MODULES):
+    for name in names:
+        try:
+            __import__(name)
+        except ImportError:
+            sys.modules[name] = Absent(name)
