@@ -15,6 +15,11 @@ MODULES = (
 )
 
 
+# Constants tests compute with at import time; a protocol range of one keeps each pickling test
+# run once, so it reaches the placeholder and is skipped rather than passing empty.
+CONSTANTS = {'pickle.HIGHEST_PROTOCOL': 0, 'pickle.DEFAULT_PROTOCOL': 0}
+
+
 class Absent:
     def __init__(self, name):
         self.__name__ = name
@@ -25,7 +30,10 @@ class Absent:
     def __getattr__(self, name):
         if name.startswith('__') and name.endswith('__'):
             raise AttributeError(name)
-        return Absent(self.__name__ + '.' + name)
+        full = self.__name__ + '.' + name
+        if full in CONSTANTS:
+            return CONSTANTS[full]
+        return Absent(full)
 
     def __call__(self, *args, **kwargs):
         raise unittest.SkipTest('needs ' + self.__name__)
