@@ -22,3 +22,5 @@ KT_DEFINE_CONST_DICT(collections_module_globals, collections_module_globals_tabl
 
 KT_DEFINE_CONST_MODULE(collections_module, collections_module_globals);
 KT_REGISTER_EXTENSIBLE_MODULE(KT_QSTR_collections, collections_module);
+// The frozen collections package replaces this module and takes its native types from here.
+KT_REGISTER_MODULE(KT_QSTR__collections, collections_module);

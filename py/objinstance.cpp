@@ -460,6 +460,21 @@ kt_obj_t kt_obj_instance_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs
     return op == KT_BINARY_OP_CONTAINS ? kt_obj_new_bool(kt_obj_is_true(r)) : r;
 }
 
+// A dict subclass's __missing__ gives the value of a key the dict lacks (defaultdict, Counter).
+kt_obj_t dict_item_or_missing(kt_obj_t self, kt_obj_t native, kt_obj_t key) {
+    kt_obj_t found = kt_obj_dict_get(native, key);
+    if (found != KT_OBJ_NULL) {
+        return found;
+    }
+    kt_obj_t method[3];
+    kt_load_method_maybe(self, KT_QSTR___missing__, method);
+    if (method[0] == KT_OBJ_NULL) {
+        kt_raise_type_arg(&kt_type_KeyError, key);
+    }
+    method[2] = key;
+    return kt_call_method_n_kw(1, 0, method);
+}
+
 kt_obj_t kt_obj_instance_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
     qstr name = value == KT_OBJ_SENTINEL ? KT_QSTR___getitem__
                 : value == KT_OBJ_NULL   ? KT_QSTR___delitem__
@@ -469,6 +484,9 @@ kt_obj_t kt_obj_instance_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
     if (method[0] == KT_OBJ_SENTINEL) {
         kt_obj_t native = instance_native(self);
         const kt_obj_type_t *t = kt_obj_get_type(native);
+        if (value == KT_OBJ_SENTINEL && kt_obj_is_dict_or_ordereddict(native)) {
+            return dict_item_or_missing(self, native, index);
+        }
         return KT_OBJ_TYPE_GET_SLOT(t, subscr)(native, index, value);
     }
     if (method[0] == KT_OBJ_NULL) {
