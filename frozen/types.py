@@ -78,7 +78,7 @@ class SimpleNamespace:
             setattr(self, key, value)
 
     def __repr__(self):
-        if self in _repr_running:
+        if any(r is self for r in _repr_running):
             return '%s(...)' % ('namespace' if type(self) is SimpleNamespace
                                 else type(self).__name__)
         _repr_running.append(self)
@@ -87,7 +87,7 @@ class SimpleNamespace:
             name = 'namespace' if type(self) is SimpleNamespace else type(self).__name__
             return '%s(%s)' % (name, ', '.join(items))
         finally:
-            _repr_running.remove(self)
+            _repr_running.pop()
 
     def __eq__(self, other):
         if isinstance(self, SimpleNamespace) and isinstance(other, SimpleNamespace):

@@ -14,8 +14,9 @@ if len(sys.argv) > 5 and sys.argv[4] == '--skip':
     with open(sys.argv[5]) as f:
         excluded = set(line.strip() for line in f if line.strip())
 
-sys.path[:] = [here + '/lib', here + '/../../frozen', here + '/../../extmod', cpython_dir] + [
-    p for p in sys.path if p.startswith('.')]
+# Our support modules, the modules frozen into ketch, asyncio (a library copied to the drive on
+# the board), then CPython's test directory for the test file and its data modules.
+sys.path[:] = [here + '/lib', '.frozen', here + '/../../extmod', cpython_dir]
 
 import absent
 absent.install()

@@ -21,7 +21,9 @@ CONSTANTS = {'pickle.HIGHEST_PROTOCOL': 0, 'pickle.DEFAULT_PROTOCOL': 0}
 
 
 class Absent:
-    def __init__(self, name):
+    # A class statement with a placeholder base calls the placeholder's class with
+    # (name, bases, namespace): the class is then a placeholder too.
+    def __init__(self, name, bases=None, namespace=None):
         self.__name__ = name
 
     def __repr__(self):

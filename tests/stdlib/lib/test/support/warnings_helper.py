@@ -10,7 +10,11 @@ def check_no_resource_warning(testcase):
 
 
 def import_deprecated(name):
-    return __import__(name)
+    try:
+        return __import__(name)
+    except ImportError:
+        import absent
+        return absent.Absent(name)
 
 
 def ignore_warnings(*, category):
