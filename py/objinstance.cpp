@@ -11,6 +11,7 @@
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objint.h"
+#include "py/objstr.h"
 #include "py/objtype.h"
 #include "py/print.h"
 #include "py/pystack.h"
@@ -340,6 +341,12 @@ bool print_exception_line(const kt_print_t *print, kt_obj_t self) {
     return true;
 }
 
+// Whether the native part prints the same for str() as for repr(): all but text and exceptions.
+bool str_is_repr(kt_obj_t self) {
+    kt_obj_t native = instance_native(self);
+    return !kt_obj_is_str(native) && !kt_obj_is_native_exception_instance(native);
+}
+
 } // namespace
 
 void kt_obj_instance_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
@@ -348,8 +355,15 @@ void kt_obj_instance_print(const kt_print_t *print, kt_obj_t self, kt_print_kind
     }
     kt_obj_t method[2];
     lookup_method(self, kind == PRINT_STR ? KT_QSTR___str__ : KT_QSTR___repr__, KT_CLASS_SLOT_OFFSET(print), method);
-    if (method[0] == KT_OBJ_NULL && kind == PRINT_STR) {
-        lookup_method(self, KT_QSTR___repr__, 0, method);
+    if (kind == PRINT_STR && (method[0] == KT_OBJ_NULL || (method[0] == KT_OBJ_SENTINEL && str_is_repr(self)))) {
+        // str() of an object whose class has no __str__ of its own is its repr, which a
+        // subclass may have changed (a dict subclass's __repr__ shows in print())
+        kt_obj_t repr[2];
+        lookup_method(self, KT_QSTR___repr__, KT_CLASS_SLOT_OFFSET(print), repr);
+        if (method[0] == KT_OBJ_NULL || repr[0] != KT_OBJ_SENTINEL) {
+            method[0] = repr[0];
+            method[1] = repr[1];
+        }
     }
     const kt_obj_type_t *type = kt_obj_get_type(self);
     if (method[0] == KT_OBJ_SENTINEL) {
