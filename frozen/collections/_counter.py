@@ -11,7 +11,7 @@ class Counter(dict):
     """Counts of hashable items: Counter('abca') is Counter({'a': 2, 'b': 1, 'c': 1})."""
 
     def __init__(self, iterable=None, /, **kwds):
-        dict.__init__(self)
+        super().__init__()
         self.update(iterable, **kwds)
 
     def __missing__(self, key):
