@@ -164,27 +164,26 @@ class Formatter:
         if depth < 0:
             raise ValueError('Max string recursion exceeded')
         out = []
-        for literal, field, spec, conversion in self.parse(format_string):
+        for literal, field, format_spec, conversion in self.parse(format_string):
             if literal:
                 out.append(literal)
             if field is None:
                 continue
             if field == '':
                 if auto_index is False:
-                    raise ValueError('cannot switch from manual field specification to '
-                                     'automatic field numbering')
+                    raise ValueError('cannot switch from manual to automatic field numbering')
                 field = str(auto_index)
                 auto_index += 1
             elif field.isdigit():
                 if auto_index:
-                    raise ValueError('cannot switch from automatic field numbering to '
-                                     'manual field specification')
+                    raise ValueError('cannot switch from automatic to manual field numbering')
                 auto_index = False
             obj, key = self.get_field(field, args, kwargs)
             used.add(key)
             obj = self.convert_field(obj, conversion)
-            spec, auto_index = self._vformat(spec, args, kwargs, used, depth - 1, auto_index)
-            out.append(self.format_field(obj, spec))
+            format_spec, auto_index = self._vformat(format_spec, args, kwargs, used, depth - 1,
+                                                    auto_index)
+            out.append(self.format_field(obj, format_spec))
         return ''.join(out), auto_index
 
     def get_value(self, key, args, kwargs):
@@ -221,7 +220,8 @@ class Formatter:
 
 
 def _parse(text):
-    """(literal, field name, spec, conversion) per replacement field, as str.format reads them."""
+    """(literal, field name, format_spec, conversion) per replacement field, as str.format
+    reads them."""
     items = []
     literal = []
     i, n = 0, len(text)
@@ -277,8 +277,8 @@ def _split_replacement(body):
         i += 2
         if i < n and body[i] != ':':
             raise ValueError('expected \':\' after conversion specifier')
-    spec = body[i + 1:] if i < n else ''
-    return name, spec, conversion
+    format_spec = body[i + 1:] if i < n else ''
+    return name, format_spec, conversion
 
 
 def _split_field(name):

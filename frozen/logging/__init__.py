@@ -190,7 +190,7 @@ class StrFormatStyle(PercentStyle):
         import string
         fields = set()
         try:
-            for _, name, spec, conversion in string.Formatter().parse(self._fmt):
+            for _, name, _format_spec, conversion in string.Formatter().parse(self._fmt):
                 if name is not None:
                     if not name or not (name[0].isalpha() or name[0] == '_'):
                         raise ValueError('invalid field name/expression: %r' % name)
