@@ -1,10 +1,11 @@
-// Integer arguments of the math and random modules.
+// Integer arguments of the math, random and operator modules.
 
 #include "extmod/util_int.h"
 
 #include "py/mpz.h"
 #include "py/objexcept.h"
 #include "py/objint.h"
+#include "py/objtype.h"
 #include "py/runtime.h"
 
 bool kt_util_is_int(kt_obj_t o) {
@@ -21,6 +22,26 @@ kt_obj_t kt_util_int_arg(kt_obj_t o) {
                                 kt_obj_get_type_str(o));
     }
     return o;
+}
+
+kt_obj_t kt_util_index(kt_obj_t o) {
+    if (kt_util_is_int(o)) {
+        return kt_util_int_arg(o);
+    }
+    kt_obj_t native = kt_obj_cast_to_native_base(o, &kt_type_int);
+    if (native != KT_OBJ_NULL) {
+        return native;
+    }
+    kt_obj_t dest[2];
+    kt_load_method_maybe(o, KT_QSTR___index__, dest);
+    if (dest[0] == KT_OBJ_NULL) {
+        return kt_util_int_arg(o); // raises, naming the type
+    }
+    kt_obj_t value = kt_call_method_n_kw(0, 0, dest);
+    if (!kt_util_is_int(value)) {
+        kt_raise_TypeError_varg(KT_ERROR_TEXT("__index__ returned non-int (type %s)"), kt_obj_get_type_str(value));
+    }
+    return kt_util_int_arg(value);
 }
 
 int kt_util_int_sign(kt_obj_t n) { return kt_obj_int_sign(n); }
