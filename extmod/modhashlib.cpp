@@ -1,7 +1,8 @@
-// hashlib: SHA-1 and SHA-256 hash objects (update, digest, hexdigest, copy) and new(name).
+// hashlib: MD5, SHA-1 and SHA-256 hash objects (update, digest, hexdigest, copy) and new(name).
 
 #include <cstring>
 
+#include "extmod/crypto/md5.h"
 #include "extmod/crypto/sha.h"
 #include "py/argcheck.h"
 #include "py/misc.h"
@@ -18,11 +19,17 @@ namespace {
 struct hash_algorithm_t {
     void (*init)(kt_sha_ctx_t *ctx);
     kt_sha_compress_t compress;
+    void (*digest)(const kt_sha_ctx_t *ctx, kt_sha_compress_t compress, uint8_t *digest, size_t digest_size);
     uint8_t digest_size;
+    qstr_short_t name;
 };
 
-constinit const hash_algorithm_t sha1_algorithm = {kt_sha1_init, kt_sha1_compress, KT_SHA1_DIGEST_SIZE};
-constinit const hash_algorithm_t sha256_algorithm = {kt_sha256_init, kt_sha256_compress, KT_SHA256_DIGEST_SIZE};
+constinit const hash_algorithm_t md5_algorithm = {kt_md5_init, kt_md5_compress, kt_md5_digest, KT_MD5_DIGEST_SIZE,
+                                                  KT_QSTR_md5};
+constinit const hash_algorithm_t sha1_algorithm = {kt_sha1_init, kt_sha1_compress, kt_sha_digest, KT_SHA1_DIGEST_SIZE,
+                                                   KT_QSTR_sha1};
+constinit const hash_algorithm_t sha256_algorithm = {kt_sha256_init, kt_sha256_compress, kt_sha_digest,
+                                                     KT_SHA256_DIGEST_SIZE, KT_QSTR_sha256};
 
 struct hash_obj_t {
     kt_obj_base_t base;
@@ -32,17 +39,40 @@ struct hash_obj_t {
 
 } // namespace
 
+extern const kt_obj_type_t hashlib_md5_type;
 extern const kt_obj_type_t hashlib_sha1_type;
 extern const kt_obj_type_t hashlib_sha256_type;
 
 namespace {
 
+// Each hash class with its algorithm.
+struct hash_kind_t {
+    const kt_obj_type_t *type;
+    const hash_algorithm_t *algorithm;
+};
+constinit const hash_kind_t hash_kinds[] = {
+    {&hashlib_md5_type, &md5_algorithm},
+    {&hashlib_sha1_type, &sha1_algorithm},
+    {&hashlib_sha256_type, &sha256_algorithm},
+};
+
 hash_obj_t *hash_self(kt_obj_t self) {
-    kt_obj_t native = kt_obj_cast_to_native_base(self, &hashlib_sha256_type);
-    if (native == KT_OBJ_NULL) {
-        native = kt_obj_cast_to_native_base_or_raise(self, &hashlib_sha1_type);
+    for (const hash_kind_t &kind : hash_kinds) {
+        kt_obj_t native = kt_obj_cast_to_native_base(self, kind.type);
+        if (native != KT_OBJ_NULL) {
+            return (hash_obj_t *)KT_OBJ_TO_PTR(native);
+        }
     }
-    return (hash_obj_t *)KT_OBJ_TO_PTR(native);
+    return (hash_obj_t *)KT_OBJ_TO_PTR(kt_obj_cast_to_native_base_or_raise(self, &hashlib_sha256_type));
+}
+
+const hash_algorithm_t *algorithm_of(const kt_obj_type_t *type) {
+    for (const hash_kind_t &kind : hash_kinds) {
+        if (kind.type == type) {
+            return kind.algorithm;
+        }
+    }
+    return &sha256_algorithm;
 }
 
 void hash_update(hash_obj_t *h, kt_obj_t data) {
@@ -73,8 +103,8 @@ kt_obj_t hash_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, co
     };
     kt_arg_val_t vals[2];
     kt_arg_parse_all_kw_array(n_args, n_kw, args, KT_ARRAY_SIZE(allowed), allowed, vals);
-    const hash_algorithm_t *algorithm = type == &hashlib_sha1_type ? &sha1_algorithm : &sha256_algorithm;
-    return hash_new(type, algorithm, vals[0].u_obj);
+    const kt_obj_type_t *native = kt_obj_is_instance_type(type) ? kt_obj_class_native_base(type) : type;
+    return hash_new(type, algorithm_of(native), vals[0].u_obj);
 }
 
 kt_obj_t hash_update_method(kt_obj_t self, kt_obj_t data) {
@@ -86,7 +116,7 @@ KT_DEFINE_CONST_FUN_OBJ_2(hash_update_obj, hash_update_method);
 kt_obj_t hash_digest(kt_obj_t self) {
     hash_obj_t *h = hash_self(self);
     uint8_t digest[KT_SHA256_DIGEST_SIZE];
-    kt_sha_digest(&h->ctx, h->algorithm->compress, digest, h->algorithm->digest_size);
+    h->algorithm->digest(&h->ctx, h->algorithm->compress, digest, h->algorithm->digest_size);
     return kt_obj_new_bytes(digest, h->algorithm->digest_size);
 }
 KT_DEFINE_CONST_FUN_OBJ_1(hash_digest_obj, hash_digest);
@@ -95,7 +125,7 @@ kt_obj_t hash_hexdigest(kt_obj_t self) {
     hash_obj_t *h = hash_self(self);
     uint8_t digest[KT_SHA256_DIGEST_SIZE];
     size_t n = h->algorithm->digest_size;
-    kt_sha_digest(&h->ctx, h->algorithm->compress, digest, n);
+    h->algorithm->digest(&h->ctx, h->algorithm->compress, digest, n);
     static constexpr char hex[] = "0123456789abcdef";
     char text[2 * KT_SHA256_DIGEST_SIZE];
     for (size_t i = 0; i < n; i++) {
@@ -123,7 +153,7 @@ void hash_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     hash_obj_t *h = (hash_obj_t *)KT_OBJ_TO_PTR(self);
     switch (attr) {
         case KT_QSTR_name:
-            dest[0] = KT_ROM_QSTR(h->algorithm == &sha1_algorithm ? KT_QSTR_sha1 : KT_QSTR_sha256);
+            dest[0] = KT_ROM_QSTR(h->algorithm->name);
             break;
         case KT_QSTR_digest_size:
             dest[0] = kt_obj_new_small_int(h->algorithm->digest_size);
@@ -147,6 +177,8 @@ KT_DEFINE_CONST_DICT(hash_locals_dict, hash_locals_table);
 
 } // namespace
 
+KT_DEFINE_CONST_OBJ_TYPE(hashlib_md5_type, KT_QSTR_md5, KT_TYPE_FLAG_NONE, make_new, hash_make_new, attr,
+                         hash_attr, locals_dict, &hash_locals_dict);
 KT_DEFINE_CONST_OBJ_TYPE(hashlib_sha1_type, KT_QSTR_sha1, KT_TYPE_FLAG_NONE, make_new, hash_make_new, attr,
                          hash_attr, locals_dict, &hash_locals_dict);
 KT_DEFINE_CONST_OBJ_TYPE(hashlib_sha256_type, KT_QSTR_sha256, KT_TYPE_FLAG_NONE, make_new, hash_make_new, attr,
@@ -164,11 +196,11 @@ kt_obj_t hashlib_new(size_t n_args, const kt_obj_t *args) {
             lower[i] = (char)((name[i] >= 'A' && name[i] <= 'Z') ? name[i] + 32 : name[i]);
         }
         kt_obj_t data = n_args > 1 ? args[1] : KT_OBJ_NULL;
-        if (len == 4 && std::memcmp(lower, "sha1", 4) == 0) {
-            return hash_new(&hashlib_sha1_type, &sha1_algorithm, data);
-        }
-        if (len == 6 && std::memcmp(lower, "sha256", 6) == 0) {
-            return hash_new(&hashlib_sha256_type, &sha256_algorithm, data);
+        for (const hash_kind_t &kind : hash_kinds) {
+            qstr name_q = kind.algorithm->name;
+            if (qstr_len(name_q) == len && std::memcmp(lower, qstr_str(name_q), len) == 0) {
+                return hash_new(kind.type, kind.algorithm, data);
+            }
         }
     }
     kt_raise_ValueError_varg(KT_ERROR_TEXT("unsupported hash type %s"), kt_obj_str_get_str(args[0]));
@@ -177,6 +209,7 @@ KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(hashlib_new_obj, 1, 2, hashlib_new);
 
 KT_CONSTINIT const kt_rom_map_elem_t hashlib_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_hashlib)},
+    {KT_ROM_QSTR(KT_QSTR_md5), KT_ROM_PTR(&hashlib_md5_type)},
     {KT_ROM_QSTR(KT_QSTR_new), KT_ROM_PTR(&hashlib_new_obj)},
     {KT_ROM_QSTR(KT_QSTR_sha1), KT_ROM_PTR(&hashlib_sha1_type)},
     {KT_ROM_QSTR(KT_QSTR_sha256), KT_ROM_PTR(&hashlib_sha256_type)},

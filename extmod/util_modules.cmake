@@ -8,8 +8,9 @@ function(ketch_util_module_library name)
   ketch_add_module_library(ketch_mod_${name})
 endfunction()
 
-# The hash and cipher primitives, also for native callers.
-add_library(ketch_crypto STATIC ${CMAKE_CURRENT_LIST_DIR}/crypto/sha.cpp ${CMAKE_CURRENT_LIST_DIR}/crypto/aes.cpp)
+# The hash and cipher primitives (SHA-1, SHA-256, MD5, AES), also for native callers.
+add_library(ketch_crypto STATIC ${CMAKE_CURRENT_LIST_DIR}/crypto/sha.cpp ${CMAKE_CURRENT_LIST_DIR}/crypto/md5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crypto/aes.cpp)
 
 ketch_util_module_library(hashlib ${CMAKE_CURRENT_LIST_DIR}/modhashlib.cpp)
 target_link_libraries(ketch_mod_hashlib PUBLIC ketch_crypto)

@@ -1,4 +1,5 @@
-// SHA-1 and SHA-256 as published in FIPS 180-4.
+// SHA-1 and SHA-256 as published in FIPS 180-4, and the message buffering and padding they share
+// with MD5.
 
 #include "extmod/crypto/sha.h"
 
@@ -138,7 +139,7 @@ void kt_sha_update(kt_sha_ctx_t *ctx, kt_sha_compress_t compress, const uint8_t 
     ctx->used = (uint8_t)len;
 }
 
-void kt_sha_digest(const kt_sha_ctx_t *ctx, kt_sha_compress_t compress, uint8_t *digest, size_t digest_size) {
+void kt_hash_finish(const kt_sha_ctx_t *ctx, kt_sha_compress_t compress, bool little_endian, uint32_t *state) {
     kt_sha_ctx_t last = *ctx;
     uint64_t bits = last.length * 8;
     last.block[last.used++] = 0x80;
@@ -148,10 +149,17 @@ void kt_sha_digest(const kt_sha_ctx_t *ctx, kt_sha_compress_t compress, uint8_t 
         last.used = 0;
     }
     std::memset(last.block + last.used, 0, KT_SHA_BLOCK_SIZE - 8 - last.used);
-    store_be32(last.block + 56, (uint32_t)(bits >> 32));
-    store_be32(last.block + 60, (uint32_t)bits);
+    for (int i = 0; i < 8; i++) {
+        last.block[56 + i] = (uint8_t)(bits >> (little_endian ? 8 * i : 8 * (7 - i)));
+    }
     compress(last.state, last.block);
+    std::memcpy(state, last.state, sizeof last.state);
+}
+
+void kt_sha_digest(const kt_sha_ctx_t *ctx, kt_sha_compress_t compress, uint8_t *digest, size_t digest_size) {
+    uint32_t state[8];
+    kt_hash_finish(ctx, compress, false, state);
     for (size_t i = 0; i < digest_size / 4; i++) {
-        store_be32(digest + 4 * i, last.state[i]);
+        store_be32(digest + 4 * i, state[i]);
     }
 }
