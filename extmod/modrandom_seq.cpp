@@ -1,4 +1,4 @@
-// random's sequence functions: shuffle, sample and choices. They draw from the module's one
+// random's sequence methods: shuffle, sample and choices. They draw from their object's
 // generator, so a seed fixes their results as it fixes random()'s. Populations are read only
 // through len() and indexing, so ranges and other lazy sequences are never expanded.
 
@@ -32,7 +32,8 @@ void swap_items(kt_obj_t seq, uint32_t i, uint32_t j) {
 
 // Fisher-Yates, from the end. A list is permuted in its own storage: nothing in that loop runs
 // Python code, so the items cannot move under it.
-kt_obj_t random_shuffle(kt_obj_t x) {
+kt_obj_t random_shuffle(kt_obj_t self, kt_obj_t x) {
+    kt_random_state_t *g = kt_random_state_of(self);
     uint32_t n = length_of(x);
     kt_obj_t *items = nullptr;
     if (kt_obj_is_exact_type(x, &kt_type_list)) {
@@ -40,7 +41,7 @@ kt_obj_t random_shuffle(kt_obj_t x) {
         kt_obj_list_get(x, &len, &items);
     }
     for (uint32_t i = n; i-- > 1;) {
-        uint32_t j = kt_random_below_u32(i + 1);
+        uint32_t j = kt_random_below_u32(g, i + 1);
         if (items != nullptr) {
             kt_obj_t t = items[i];
             items[i] = items[j];
@@ -82,7 +83,7 @@ uint32_t value_at(const moved_table_t *t, uint32_t position) {
     return slot->position == NO_POSITION ? position : slot->value;
 }
 
-void draw_sparse(uint32_t n, uint32_t k, uint32_t *out) {
+void draw_sparse(kt_random_state_t *g, uint32_t n, uint32_t k, uint32_t *out) {
     uint32_t capacity = 8;
     while (capacity < 2 * k) {
         capacity *= 2;
@@ -94,7 +95,7 @@ void draw_sparse(uint32_t n, uint32_t k, uint32_t *out) {
     // Position i is never read again after step i, so only position j needs storing: the
     // table holds at most k entries and stays at most half full.
     for (uint32_t i = 0; i < k; i++) {
-        uint32_t j = i + kt_random_below_u32(n - i);
+        uint32_t j = i + kt_random_below_u32(g, n - i);
         out[i] = value_at(&table, j);
         if (j != i) {
             moved_t *slot = find_slot(&table, j);
@@ -106,7 +107,7 @@ void draw_sparse(uint32_t n, uint32_t k, uint32_t *out) {
 }
 
 // k distinct indices below n (k <= n, k >= 1), in an array the caller frees.
-uint32_t *draw_distinct(uint32_t n, uint32_t k) {
+uint32_t *draw_distinct(kt_random_state_t *g, uint32_t n, uint32_t k) {
     uint32_t *out;
     if ((uint64_t)n <= 4 * (uint64_t)k) {
         out = m_new(uint32_t, n);
@@ -114,14 +115,14 @@ uint32_t *draw_distinct(uint32_t n, uint32_t k) {
             out[i] = i;
         }
         for (uint32_t i = 0; i < k; i++) {
-            uint32_t j = i + kt_random_below_u32(n - i);
+            uint32_t j = i + kt_random_below_u32(g, n - i);
             uint32_t t = out[i];
             out[i] = out[j];
             out[j] = t;
         }
     } else {
         out = m_new(uint32_t, k);
-        draw_sparse(n, k, out);
+        draw_sparse(g, n, k, out);
     }
     return out;
 }
@@ -200,7 +201,8 @@ kt_obj_t random_sample(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_arg
         {KT_QSTR_counts, KT_ARG_OBJ | KT_ARG_KW_ONLY, {.u_obj = kt_const_none}},
     };
     kt_arg_val_t vals[3];
-    kt_arg_parse_all(n_args, pos_args, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+    kt_arg_parse_all(n_args - 1, pos_args + 1, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+    kt_random_state_t *g = kt_random_state_of(pos_args[0]);
     kt_obj_t population = vals[0].u_obj;
     kt_obj_t len = is_mapping_or_set(population) ? KT_OBJ_NULL : kt_obj_len_maybe(population);
     if (len == KT_OBJ_NULL) {
@@ -215,7 +217,7 @@ kt_obj_t random_sample(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_arg
         size_t unused;
         kt_obj_t *items;
         kt_obj_list_get(result, &unused, &items);
-        uint32_t *picks = draw_distinct(range, k);
+        uint32_t *picks = draw_distinct(g, range, k);
         for (uint32_t i = 0; i < k; i++) {
             items[i] = item_at(population, cum == nullptr ? picks[i] : item_of_total(cum, n, picks[i]));
         }
@@ -276,7 +278,8 @@ kt_obj_t random_choices(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_ar
         {KT_QSTR_k, KT_ARG_OBJ | KT_ARG_KW_ONLY, {.u_obj = KT_OBJ_NULL}},
     };
     kt_arg_val_t vals[4];
-    kt_arg_parse_all(n_args, pos_args, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+    kt_arg_parse_all(n_args - 1, pos_args + 1, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+    kt_random_state_t *g = kt_random_state_of(pos_args[0]);
     kt_obj_t population = vals[0].u_obj, weights = vals[1].u_obj, cum_weights = vals[2].u_obj;
     uint32_t n = length_of(population);
     double *cum = nullptr;
@@ -294,9 +297,9 @@ kt_obj_t random_choices(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_ar
     double total = cum == nullptr ? 0.0 : cum[n - 1];
     for (size_t i = 0; i < count; i++) {
         // An empty population is still indexed, so that it raises its own IndexError.
-        uint32_t index = cum != nullptr ? item_of_total(cum, n, kt_random_unit_double() * total)
+        uint32_t index = cum != nullptr ? item_of_total(cum, n, kt_random_unit_double(g) * total)
                          : n == 0   ? 0
-                                    : kt_random_below_u32(n);
+                                    : kt_random_below_u32(g, n);
         items[i] = item_at(population, index);
     }
     if (cum != nullptr) {
@@ -307,6 +310,6 @@ kt_obj_t random_choices(size_t n_args, const kt_obj_t *pos_args, kt_map_t *kw_ar
 
 } // namespace
 
-KT_DEFINE_CONST_FUN_OBJ_1(random_shuffle_obj, random_shuffle);
-KT_DEFINE_CONST_FUN_OBJ_KW(random_sample_obj, 0, random_sample);
-KT_DEFINE_CONST_FUN_OBJ_KW(random_choices_obj, 0, random_choices);
+KT_DEFINE_CONST_FUN_OBJ_2(random_shuffle_obj, random_shuffle);
+KT_DEFINE_CONST_FUN_OBJ_KW(random_sample_obj, 1, random_sample);
+KT_DEFINE_CONST_FUN_OBJ_KW(random_choices_obj, 1, random_choices);

@@ -162,3 +162,48 @@ for bad in ("random.shuffle((1, 2))", "random.shuffle('ab')", "random.shuffle({1
     except (ValueError, IndexError, TypeError, OverflowError) as e:
         print(bad, type(e).__name__)
 print(random.choices([], k=0), random.sample([], 0))
+
+# Random objects: each its own generator, untouched by the module's and by each other.
+def run(r):
+    return [r.random(), r.randrange(1000), r.choice("abcdef"), r.sample(range(100), 3), r.gauss(0, 1),
+            r.getrandbits(40), r.uniform(1, 2), r.randint(1, 6), r.choices("xyz", k=3)]
+
+
+a, b = random.Random(99), random.Random(99)
+first = run(a)
+random.seed(5)
+random.random()
+print("instances alike", run(b) == first, run(a) == run(b), type(a).__name__, isinstance(a, random.Random))
+c = random.Random()
+c.seed(99)
+print("seed method", run(c) == first, random.Random("text").random() == random.Random("text").random())
+state = a.getstate()
+after = run(a)
+a.setstate(state)
+print("state", run(a) == after, isinstance(state, tuple))
+random.seed(8)
+mod_state = random.getstate()
+values = [random.random() for _ in range(3)]
+random.setstate(mod_state)
+print("module state", [random.random() for _ in range(3)] == values)
+deck = list(range(10))
+random.Random(1).shuffle(deck)
+other = list(range(10))
+random.Random(1).shuffle(other)
+print("shuffle by instance", deck == other, sorted(deck) == list(range(10)))
+
+
+class Dice(random.Random):
+    def roll(self):
+        return self.randint(1, 6)
+
+
+d1, d2 = Dice(3), Dice(3)
+print("subclass", [d1.roll() for _ in range(5)] == [d2.roll() for _ in range(5)], isinstance(d1, random.Random))
+for bad in ("random.Random(1, 2)", "random.Random([1])", "random.setstate((1, 2))", "random.setstate('state')",
+            "random.Random(1).setstate(None)"):
+    try:
+        eval(bad)
+        print(bad, "no error")
+    except (ValueError, TypeError) as e:
+        print(bad, type(e).__name__)
