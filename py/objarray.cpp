@@ -12,6 +12,7 @@
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objint.h"
+#include "py/objlist.h"
 #include "py/objslice.h"
 #include "py/objstr.h"
 #include "py/objtype.h"
@@ -26,6 +27,14 @@ kt_obj_array_t *array_obj(kt_obj_t o) { return (kt_obj_array_t *)KT_OBJ_TO_PTR(o
 int code_of(const kt_obj_array_t *a) { return (int)(a->typecode & ~KT_OBJ_ARRAY_TYPECODE_FLAG_RW); }
 size_t item_size(const kt_obj_array_t *a) { return kt_binary_get_size(code_of(a)); }
 bool is_view(const kt_obj_array_t *a) { return a->base.type == &kt_type_memoryview; }
+
+// a itself, unless it is a released view.
+kt_obj_array_t *usable(kt_obj_array_t *a) {
+    if (is_view(a) && ((const kt_obj_memoryview_t *)a)->released) {
+        kt_raise_ValueError(KT_ERROR_TEXT("operation forbidden on released memoryview object"));
+    }
+    return a;
+}
 
 // Stands in for the storage of an empty array, so callers never see a null buffer.
 uint64_t no_items = 0;
@@ -65,7 +74,7 @@ kt_obj_array_t *array_self(kt_obj_t o) {
     if (a == nullptr) {
         kt_obj_cast_to_native_base_or_raise(o, &kt_type_array);
     }
-    return a;
+    return usable(a);
 }
 
 kt_obj_array_t *new_array(const kt_obj_type_t *type, int typecode, size_t n) {
@@ -219,6 +228,7 @@ kt_obj_t new_view(int typecode, bool writable, size_t n, void *items, size_t off
     v->array.len = n;
     v->array.items = items;
     v->owner = owner;
+    v->released = false;
     return KT_OBJ_FROM_PTR(v);
 }
 
@@ -264,7 +274,7 @@ void array_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
 }
 
 kt_obj_t array_unary_op(kt_unary_op_t op, kt_obj_t self) {
-    kt_obj_array_t *a = array_obj(self);
+    kt_obj_array_t *a = usable(array_obj(self));
     switch (op) {
         case KT_UNARY_OP_BOOL:
             return kt_obj_new_bool(a->len != 0);
@@ -341,7 +351,7 @@ kt_obj_t array_repeat(kt_obj_array_t *a, kt_int_t times) {
 }
 
 kt_obj_t array_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
-    kt_obj_array_t *a = array_obj(lhs);
+    kt_obj_array_t *a = usable(array_obj(lhs));
     kt_buffer_info_t info;
     switch (op) {
         case KT_BINARY_OP_ADD: {
@@ -543,7 +553,7 @@ kt_obj_t array_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
 }
 
 kt_int_t array_get_buffer(kt_obj_t self, kt_buffer_info_t *info, kt_uint_t flags) {
-    kt_obj_array_t *a = array_obj(self);
+    kt_obj_array_t *a = usable(array_obj(self));
     if ((flags & KT_BUFFER_WRITE) && is_view(a) && !(a->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW)) {
         return 1;
     }
@@ -573,6 +583,7 @@ KT_DEFINE_CONST_OBJ_TYPE(kt_type_array_iterator, KT_QSTR_iterator, KT_TYPE_FLAG_
 namespace {
 
 kt_obj_t array_getiter(kt_obj_t self, kt_obj_iter_buf_t *iter_buf) {
+    usable(array_obj(self));
     return kt_obj_index_iter_init(&kt_type_array_iterator, iter_buf, self, 0);
 }
 
@@ -601,11 +612,108 @@ KT_DEFINE_CONST_FUN_OBJ_2(kt_array_extend_obj, array_extend_method);
 
 namespace {
 
+kt_obj_t array_tobytes(kt_obj_t self) {
+    kt_obj_array_t *a = array_self(self);
+    return kt_obj_new_bytes(data_of(a), a->len * item_size(a));
+}
+KT_DEFINE_CONST_FUN_OBJ_1(array_tobytes_obj, array_tobytes);
+
+kt_obj_t array_frombytes(kt_obj_t self, kt_obj_t bytes) {
+    kt_buffer_info_t info;
+    kt_get_buffer_raise(bytes, &info, KT_BUFFER_READ);
+    array_append_bytes(growable_self(self), info.buf, info.len);
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_2(array_frombytes_obj, array_frombytes);
+
+kt_obj_t array_tolist(kt_obj_t self) {
+    kt_obj_array_t *a = array_self(self);
+    kt_obj_t list = kt_obj_new_list(a->len, nullptr);
+    size_t n;
+    kt_obj_t *items;
+    kt_obj_list_get(list, &n, &items);
+    for (size_t i = 0; i < n; ++i) {
+        items[i] = kt_binary_get_val_array(code_of(a), data_of(a), i);
+    }
+    return list;
+}
+KT_DEFINE_CONST_FUN_OBJ_1(array_tolist_obj, array_tolist);
+
+// pop([i]): the item at i (the last by default), removed.
+kt_obj_t array_pop(size_t n_args, const kt_obj_t *args) {
+    kt_obj_array_t *a = growable_self(args[0]);
+    if (a->len == 0) {
+        kt_raise_IndexError(KT_ERROR_TEXT("pop from empty array"));
+    }
+    size_t i = a->len - 1;
+    if (n_args > 1) {
+        kt_int_t index;
+        if (!kt_obj_get_index_maybe(args[1], &index)) {
+            kt_raise_TypeError(KT_ERROR_TEXT("array indices must be integers"));
+        }
+        int64_t at = index < 0 ? (int64_t)index + (int64_t)a->len : index;
+        if (at < 0 || at >= (int64_t)a->len) {
+            kt_raise_IndexError(KT_ERROR_TEXT("pop index out of range"));
+        }
+        i = (size_t)at;
+    }
+    kt_obj_t item = kt_binary_get_val_array(code_of(a), data_of(a), i);
+    kt_bound_slice_t one = {(kt_int_t)i, (kt_int_t)i + 1, 1};
+    a->len = kt_seq_delete_slice(data_of(a), item_size(a), a->len, &one);
+    a->free += 1;
+    return item;
+}
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(array_pop_obj, 1, 2, array_pop);
+
+// insert(i, value): i counts as in list.insert (clamped to the ends).
+kt_obj_t array_insert(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
+    kt_obj_array_t *a = growable_self(self);
+    size_t i = kt_get_index(a->base.type, a->len, index, true);
+    array_append(a, value); // converted and checked first, then moved into place
+    size_t size = item_size(a);
+    uint8_t *d = data_of(a);
+    uint8_t item[8];
+    std::memcpy(item, d + (a->len - 1) * size, size);
+    std::memmove(d + (i + 1) * size, d + i * size, (a->len - 1 - i) * size);
+    std::memcpy(d + i * size, item, size);
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_3(array_insert_obj, array_insert);
+
 KT_CONSTINIT const kt_rom_map_elem_t array_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_append), KT_ROM_PTR(&kt_array_append_obj)},
     {KT_ROM_QSTR(KT_QSTR_extend), KT_ROM_PTR(&kt_array_extend_obj)},
+    {KT_ROM_QSTR(KT_QSTR_tobytes), KT_ROM_PTR(&array_tobytes_obj)},
+    {KT_ROM_QSTR(KT_QSTR_frombytes), KT_ROM_PTR(&array_frombytes_obj)},
+    {KT_ROM_QSTR(KT_QSTR_tolist), KT_ROM_PTR(&array_tolist_obj)},
+    {KT_ROM_QSTR(KT_QSTR_pop), KT_ROM_PTR(&array_pop_obj)},
+    {KT_ROM_QSTR(KT_QSTR_insert), KT_ROM_PTR(&array_insert_obj)},
 };
 KT_DEFINE_CONST_DICT(array_locals_dict, array_locals_table);
+
+// itemsize and typecode of an array; itemsize, format, nbytes, readonly and obj of a view.
+void array_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
+    if (dest[0] != KT_OBJ_NULL) {
+        return; // read-only
+    }
+    kt_obj_array_t *a = array_obj(self);
+    bool view = is_view(a);
+    char code = code_of(a) == KT_BYTEARRAY_TYPECODE ? 'B' : (char)code_of(a);
+    if (attr == KT_QSTR_itemsize) {
+        dest[0] = kt_obj_new_small_int((kt_int_t)item_size(usable(a)));
+    } else if (attr == (view ? KT_QSTR_format : KT_QSTR_typecode)) {
+        dest[0] = kt_obj_new_str_via_qstr(&code, 1);
+    } else if (view && attr == KT_QSTR_nbytes) {
+        dest[0] = kt_obj_new_int_from_uint((kt_uint_t)(usable(a)->len * item_size(a)));
+    } else if (view && attr == KT_QSTR_readonly) {
+        dest[0] = kt_obj_new_bool(!(usable(a)->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW));
+    } else if (view && attr == KT_QSTR_obj) {
+        kt_obj_t owner = ((const kt_obj_memoryview_t *)usable(a))->owner;
+        dest[0] = owner == KT_OBJ_NULL ? kt_const_none : owner;
+    } else {
+        dest[1] = KT_OBJ_SENTINEL; // the methods
+    }
+}
 
 kt_obj_t memoryview_cast(kt_obj_t self_in, kt_obj_t code) {
     kt_obj_array_t *a = array_self(self_in);
@@ -617,9 +725,38 @@ kt_obj_t memoryview_cast(kt_obj_t self_in, kt_obj_t code) {
 }
 KT_DEFINE_CONST_FUN_OBJ_2(memoryview_cast_obj, memoryview_cast);
 
+// The view lets go of the buffer: it becomes empty, and any later use raises ValueError.
+kt_obj_t memoryview_release(kt_obj_t self) {
+    kt_obj_memoryview_t *v = (kt_obj_memoryview_t *)array_obj(kt_obj_cast_to_native_base_or_raise(self, &kt_type_memoryview));
+    v->released = true;
+    v->array.len = 0;
+    v->array.free = 0;
+    v->array.items = nullptr;
+    v->owner = KT_OBJ_NULL;
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_1(memoryview_release_obj, memoryview_release);
+
+kt_obj_t memoryview_enter(kt_obj_t self) {
+    array_self(self);
+    return self;
+}
+KT_DEFINE_CONST_FUN_OBJ_1(memoryview_enter_obj, memoryview_enter);
+
+kt_obj_t memoryview_exit(size_t n_args, const kt_obj_t *args) {
+    (void)n_args;
+    return memoryview_release(args[0]);
+}
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(memoryview_exit_obj, 1, 4, memoryview_exit);
+
 KT_CONSTINIT const kt_rom_map_elem_t memoryview_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_cast), KT_ROM_PTR(&memoryview_cast_obj)},
     {KT_ROM_QSTR(KT_QSTR_hex), KT_ROM_PTR(&kt_memoryview_hex_obj)},
+    {KT_ROM_QSTR(KT_QSTR_tobytes), KT_ROM_PTR(&array_tobytes_obj)},
+    {KT_ROM_QSTR(KT_QSTR_tolist), KT_ROM_PTR(&array_tolist_obj)},
+    {KT_ROM_QSTR(KT_QSTR_release), KT_ROM_PTR(&memoryview_release_obj)},
+    {KT_ROM_QSTR(KT_QSTR___enter__), KT_ROM_PTR(&memoryview_enter_obj)},
+    {KT_ROM_QSTR(KT_QSTR___exit__), KT_ROM_PTR(&memoryview_exit_obj)},
 };
 KT_DEFINE_CONST_DICT(memoryview_locals_dict, memoryview_locals_table);
 
@@ -627,7 +764,8 @@ KT_DEFINE_CONST_DICT(memoryview_locals_dict, memoryview_locals_table);
 
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_array, KT_QSTR_array, KT_TYPE_FLAG_NONE, make_new, array_make_new, print,
                          array_print, iter, array_getiter, unary_op, array_unary_op, binary_op, array_binary_op,
-                         subscr, array_subscr, buffer, array_get_buffer, locals_dict, &array_locals_dict);
+                         subscr, array_subscr, buffer, array_get_buffer, attr, array_attr, locals_dict,
+                         &array_locals_dict);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_bytearray, KT_QSTR_bytearray, KT_TYPE_FLAG_STACK_SLICE | KT_TYPE_FLAG_EQ_ANY_TYPE,
                          make_new, bytearray_make_new, print, array_print, iter, array_getiter, unary_op,
                          array_unary_op, binary_op, array_binary_op, subscr, array_subscr, buffer, array_get_buffer,
@@ -635,7 +773,7 @@ KT_DEFINE_CONST_OBJ_TYPE(kt_type_bytearray, KT_QSTR_bytearray, KT_TYPE_FLAG_STAC
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_memoryview, KT_QSTR_memoryview, KT_TYPE_FLAG_STACK_SLICE | KT_TYPE_FLAG_EQ_ANY_TYPE,
                          make_new, memoryview_make_new, iter, array_getiter, unary_op, array_unary_op, binary_op,
                          array_binary_op, locals_dict, &memoryview_locals_dict, subscr, array_subscr, buffer,
-                         array_get_buffer);
+                         array_get_buffer, attr, array_attr);
 
 kt_obj_t kt_obj_new_bytearray(size_t n, const void *bytes) {
     kt_obj_array_t *a = new_array(&kt_type_bytearray, KT_BYTEARRAY_TYPECODE, n);

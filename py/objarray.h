@@ -19,6 +19,7 @@ struct kt_obj_array_t {
 struct kt_obj_memoryview_t {
     kt_obj_array_t array;
     kt_obj_t owner;
+    bool released; // by release() or the end of a with block: the view is empty and refuses use
 };
 
 #define KT_OBJ_ARRAY_TYPECODE_FLAG_RW (0x80)

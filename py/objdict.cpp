@@ -421,6 +421,7 @@ KT_CONSTINIT const kt_rom_map_elem_t dict_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___getitem__), KT_ROM_PTR(&dict_getitem_obj)},
     {KT_ROM_QSTR(KT_QSTR___setitem__), KT_ROM_PTR(&dict_setitem_obj)},
     {KT_ROM_QSTR(KT_QSTR___delitem__), KT_ROM_PTR(&dict_delitem_obj)},
+    {KT_ROM_QSTR(KT_QSTR___reversed__), KT_ROM_PTR(&kt_dict_reversed_obj)},
 };
 KT_DEFINE_CONST_DICT(dict_locals_dict, dict_locals_table);
 

@@ -53,5 +53,7 @@ kt_obj_dict_t *kt_obj_dict_self(kt_obj_t o);
 // it. Re-reads the table on every call.
 kt_map_elem_t *kt_dict_iter_next(kt_obj_dict_t *dict, size_t *cur);
 kt_obj_t kt_obj_new_dict_view(kt_obj_t dict, kt_dict_view_kind_t kind);
+// dict.__reversed__: the keys from the last inserted to the first.
+extern const struct kt_obj_fun_builtin_fixed_t kt_dict_reversed_obj;
 // Iterates the keys, values or (key, value) tuples of a dict in the caller's buffer.
 kt_obj_t kt_obj_dict_getiter_kind(kt_obj_t dict, kt_obj_iter_buf_t *iter_buf, kt_dict_view_kind_t kind);
