@@ -89,6 +89,21 @@ kt_obj_t time_monotonic() { return kt_obj_new_float((float)common_hal_time_monot
 
 kt_obj_t time_monotonic_ns() { return kt_obj_new_int_from_ll((long long)common_hal_time_monotonic_ns()); }
 
+// perf_counter counts from its first call: only differences mean anything, and small values
+// keep a single-precision float's resolution (a microsecond for about 8 s, a millisecond for
+// about 4 hours). perf_counter_ns has the clock's full resolution at any age.
+uint64_t perf_counter_origin_ns = 0;
+bool perf_counter_started = false;
+
+kt_obj_t time_perf_counter() {
+    uint64_t now = common_hal_time_monotonic_ns();
+    if (!perf_counter_started) {
+        perf_counter_origin_ns = now;
+        perf_counter_started = true;
+    }
+    return kt_obj_new_float((float)((double)(now - perf_counter_origin_ns) / 1e9));
+}
+
 kt_obj_t time_sleep(kt_obj_t seconds_in) {
     uint32_t ms = 0;
     if (time_sleep_milliseconds(kt_arg_validate_type_float(seconds_in, KT_QSTR_seconds), &ms) != TIME_SLEEP_OK) {
@@ -126,6 +141,7 @@ kt_obj_t time_mktime(kt_obj_t t) {
 
 KT_DEFINE_CONST_FUN_OBJ_0(time_monotonic_obj, time_monotonic);
 KT_DEFINE_CONST_FUN_OBJ_0(time_monotonic_ns_obj, time_monotonic_ns);
+KT_DEFINE_CONST_FUN_OBJ_0(time_perf_counter_obj, time_perf_counter);
 KT_DEFINE_CONST_FUN_OBJ_1(time_sleep_obj, time_sleep);
 KT_DEFINE_CONST_FUN_OBJ_0(time_time_obj, time_time);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(time_localtime_obj, 0, 1, time_localtime);
@@ -137,6 +153,8 @@ const kt_rom_map_elem_t time_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_mktime), KT_ROM_PTR(&time_mktime_obj)},
     {KT_ROM_QSTR(KT_QSTR_monotonic), KT_ROM_PTR(&time_monotonic_obj)},
     {KT_ROM_QSTR(KT_QSTR_monotonic_ns), KT_ROM_PTR(&time_monotonic_ns_obj)},
+    {KT_ROM_QSTR(KT_QSTR_perf_counter), KT_ROM_PTR(&time_perf_counter_obj)},
+    {KT_ROM_QSTR(KT_QSTR_perf_counter_ns), KT_ROM_PTR(&time_monotonic_ns_obj)},
     {KT_ROM_QSTR(KT_QSTR_sleep), KT_ROM_PTR(&time_sleep_obj)},
     {KT_ROM_QSTR(KT_QSTR_time), KT_ROM_PTR(&time_time_obj)},
 };

@@ -49,20 +49,23 @@ class TimeModuleTest(unittest.TestCase):
 
     def test_sleep_lasts_its_time_on_the_manual_clock(self):
         code = ("import time\n"
-                "t0, m0 = time.monotonic_ns(), time.monotonic()\n"
+                "t0, m0, p0, q0 = time.monotonic_ns(), time.monotonic(), time.perf_counter(), time.perf_counter_ns()\n"
                 "time.sleep(1.5)\n"
-                "t1, m1 = time.monotonic_ns(), time.monotonic()\n"
+                "t1, m1, p1, q1 = time.monotonic_ns(), time.monotonic(), time.perf_counter(), time.perf_counter_ns()\n"
                 "time.sleep(0.0004)\n"
                 "time.sleep(0)\n"
-                "print('slept', t1 - t0, m1 - m0, time.monotonic_ns() - t1)\n")
+                "print('slept', t1 - t0, m1 - m0, time.monotonic_ns() - t1, p1 - p0, q1 - q0)\n")
         board = self.board(clock="manual", files={"code.py": code})
         # Time passes only as the test lets it, and then from deadline to deadline.
-        m = board.expect(r"slept (\d+) ([\d.e-]+) (\d+)\r\n", advance_ms=20)
+        m = board.expect(r"slept (\d+) ([\d.e-]+) (\d+) ([\d.e-]+) (\d+)\r\n", advance_ms=20)
         elapsed_ns, elapsed_s, after_ns = int(m.group(1)), float(m.group(2)), int(m.group(3))
         self.assertGreaterEqual(elapsed_ns, 1500000000)  # not a moment early
         self.assertLess(elapsed_ns, 1502000000)  # woken at the deadline, not at a later poll
         self.assertAlmostEqual(elapsed_s, 1.5, delta=0.01)
         self.assertEqual(after_ns, 0)  # sleeps of 0 ms let no time pass
+        # The performance counters measure the same span, the float one to a microsecond.
+        self.assertEqual(int(m.group(5)), elapsed_ns)
+        self.assertAlmostEqual(float(m.group(4)), elapsed_ns / 1e9, delta=2e-6)
 
     def test_ctrl_c_ends_a_long_sleep_at_once(self):
         code = "import time\nprint('sleeping')\ntime.sleep(60)\nprint('woke')\n"
@@ -88,7 +91,8 @@ class TimeModuleTest(unittest.TestCase):
                 "        print('returned', call())\n"
                 "    except Exception as e:\n"
                 "        print(type(e).__name__, e)\n"
-                "print('types', type(time.monotonic()).__name__, type(time.monotonic_ns()).__name__)\n"
+                "print('types', type(time.monotonic()).__name__, type(time.monotonic_ns()).__name__,\n"
+                "      type(time.perf_counter()).__name__, type(time.perf_counter_ns()).__name__)\n"
                 "print('=end=')\n")
         board = self.board(files={"code.py": code})
         lines = printed_lines(board, "=end=")
@@ -98,7 +102,7 @@ class TimeModuleTest(unittest.TestCase):
                           "OverflowError"])
         self.assertIn("seconds", lines[0])
         self.assertIn("seconds", lines[1])
-        self.assertEqual(lines[-1], "types float int")
+        self.assertEqual(lines[-1], "types float int float int")
 
     def test_calendar_conversions_agree_with_cpython(self):
         seconds, fields = calendar_cases()
