@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "extmod/vfs_errno.h"
+#include "extmod/vfs_file.h"
 #include "py/argcheck.h"
 #include "py/gc.h"
 #include "py/nlr.h"
@@ -13,6 +14,7 @@
 #include "py/objtuple.h"
 #include "py/runtime.h"
 #include "py/state.h"
+#include "py/stream_methods.h"
 
 namespace {
 
@@ -138,17 +140,38 @@ void kt_vfs_umount_heap_mounts(void) {
     }
 }
 
+namespace {
+
+// A file of the board's volumes takes the name as the program gave it and the newline mode,
+// which only text files have.
+void settle_file(kt_obj_t opened, kt_obj_t name, uint8_t newline, bool newline_given) {
+    kt_vfs_file_t *f = (kt_vfs_file_t *)KT_OBJ_TO_PTR(opened);
+    f->name = name;
+    if (!kt_get_stream(opened)->is_text && newline_given) {
+        kt_stream_close(opened);
+        kt_raise_ValueError(KT_ERROR_TEXT("binary mode doesn't take a newline argument"));
+    }
+    f->newline = newline;
+}
+
+} // namespace
+
+// open(file, mode="r", buffering=-1, encoding=None, errors=None, newline=None): the volume makes
+// the file.
 kt_obj_t kt_vfs_open(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
-    enum { ARG_file, ARG_mode, ARG_buffering, ARG_encoding };
+    enum { ARG_file, ARG_mode, ARG_buffering, ARG_encoding, ARG_errors, ARG_newline };
     static constinit const kt_arg_t allowed[] = {
         {KT_QSTR_file, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
         {KT_QSTR_mode, KT_ARG_OBJ, {.u_obj = KT_ROM_QSTR(KT_QSTR_r)}},
         {KT_QSTR_buffering, KT_ARG_INT, {.u_int = -1}},
         {KT_QSTR_encoding, KT_ARG_OBJ, {.u_obj = KT_ROM_NONE}},
+        {KT_QSTR_errors, KT_ARG_OBJ, {.u_obj = KT_ROM_NONE}},
+        {KT_QSTR_newline, KT_ARG_OBJ, {.u_obj = KT_ROM_NONE}},
     };
     kt_arg_val_t vals[KT_ARRAY_SIZE(allowed)];
     kt_arg_parse_all(n_args, args, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
     kt_obj_t file = vals[ARG_file].u_obj;
+    uint8_t newline = kt_vfs_newline_of(vals[ARG_newline].u_obj);
     const char *rest;
     kt_vfs_mount_t *vfs = kt_vfs_lookup_path(kt_vfs_path_text(file), &rest);
     kt_obj_t call_args[2] = {kt_vfs_path_like(file, rest), vals[ARG_mode].u_obj};
@@ -156,6 +179,9 @@ kt_obj_t kt_vfs_open(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
     if (nlr_push(&nlr) == 0) {
         kt_obj_t opened = kt_vfs_proxy_call(vfs, KT_QSTR_open, 2, call_args);
         nlr_pop();
+        if (kt_vfs_is_file(opened)) {
+            settle_file(opened, file, newline, vals[ARG_newline].u_obj != kt_const_none);
+        }
         return opened;
     }
     // A file system reports the error number; the report names the file as the program did.

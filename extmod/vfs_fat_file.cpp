@@ -17,7 +17,7 @@
 namespace {
 
 struct vfs_fat_file_t {
-    kt_obj_base_t base;
+    kt_vfs_file_t file;
     kt_obj_t vfs; // keeps the volume the FIL points into alive
     bool open;
     FIL fp;
@@ -73,6 +73,7 @@ kt_uint_t file_ioctl(kt_obj_t self_in, kt_uint_t request, uintptr_t arg, int *er
     if (request == KT_STREAM_CLOSE) {
         if (self->open) {
             self->open = false;
+            self->file.closed = true;
             FRESULT res = f_close(&self->fp);
             if (res != FR_OK) {
                 *errcode = kt_vfs_fat_errno(res);
@@ -104,7 +105,8 @@ kt_uint_t file_ioctl(kt_obj_t self_in, kt_uint_t request, uintptr_t arg, int *er
 }
 
 constinit const kt_stream_p_t fileio_stream_p = {0, file_read, file_write, file_ioctl, 0, 0, 0, 0};
-constinit const kt_stream_p_t textio_stream_p = {0, file_read, file_write, file_ioctl, 1, 0, 0, 0};
+// Text goes through the shared text layer, over the binary stream.
+constinit const kt_stream_p_t textio_stream_p = {0, kt_vfs_text_read, kt_vfs_text_write, kt_vfs_text_ioctl, 1, 0, 0, 0};
 
 // The FAT open mode and the file type of a mode text; ValueError for an invalid one.
 BYTE parse_mode(kt_obj_t mode_in, const kt_obj_type_t **type) {
@@ -155,10 +157,12 @@ void add_link_map(FIL *fp) {
 
 } // namespace
 
-KT_DEFINE_CONST_OBJ_TYPE(kt_type_vfs_fat_fileio, KT_QSTR_FileIO, KT_TYPE_FLAG_ITER_NEXT, print, kt_vfs_file_print, iternext,
-                         kt_stream_unbuffered_iter, protocol, &fileio_stream_p, locals_dict, &kt_vfs_file_locals_dict);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_vfs_fat_fileio, KT_QSTR_FileIO, KT_TYPE_FLAG_ITER_NEXT, print, kt_vfs_file_print, attr,
+                         kt_vfs_file_attr, iternext, kt_vfs_file_iternext, protocol, &fileio_stream_p, locals_dict,
+                         &kt_vfs_file_locals_dict);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_vfs_fat_textio, KT_QSTR_TextIOWrapper, KT_TYPE_FLAG_ITER_NEXT, print, kt_vfs_file_print,
-                         iternext, kt_stream_unbuffered_iter, protocol, &textio_stream_p, locals_dict, &kt_vfs_file_locals_dict);
+                         attr, kt_vfs_file_attr, iternext, kt_vfs_file_iternext, protocol, &textio_stream_p, locals_dict,
+                         &kt_vfs_file_locals_dict);
 
 kt_obj_t kt_vfs_fat_file_open(fs_user_mount_t *vfs, kt_obj_t path_in, kt_obj_t mode_in) {
     const char *path = kt_vfs_path_text(path_in);
@@ -171,6 +175,7 @@ kt_obj_t kt_vfs_fat_file_open(fs_user_mount_t *vfs, kt_obj_t path_in, kt_obj_t m
         kt_raise_OSError(KT_VFS_EROFS);
     }
     vfs_fat_file_t *file = kt_obj_malloc_with_finaliser(vfs_fat_file_t, type);
+    kt_vfs_file_init(&file->file, &fileio_stream_p, path_in, mode_in);
     file->vfs = KT_OBJ_FROM_PTR(vfs);
     file->open = false;
     FRESULT res = f_open(&vfs->fatfs, &file->fp, path, mode);

@@ -10,6 +10,7 @@
 #include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
+#include "py/objint.h"
 #include "py/objstr.h"
 #include "py/objtype.h"
 #include "py/print.h"
@@ -155,6 +156,55 @@ kt_obj_t stringio_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw
     return KT_OBJ_FROM_PTR(s);
 }
 
+// truncate(size=None): the contents cut to size bytes (the position when None); the position
+// stays. Text is cut at the start of the character size falls in, so it stays whole.
+kt_obj_t stringio_truncate(size_t n_args, const kt_obj_t *args) {
+    kt_obj_stringio_t *s = open_stream(args[0]);
+    kt_uint_t size = s->pos;
+    if (n_args > 1 && args[1] != kt_const_none) {
+        kt_int_t n = kt_obj_get_int(args[1]);
+        if (n < 0) {
+            kt_raise_ValueError_varg(KT_ERROR_TEXT("negative size value %d"), (int)n);
+        }
+        size = (kt_uint_t)n;
+    }
+    if (size < s->vstr->len) {
+        copy_on_write(s);
+        if (s->base.type == &kt_type_stringio) {
+            while (size > 0 && ((uint8_t)s->vstr->buf[size] & 0xc0) == 0x80) {
+                --size;
+            }
+        }
+        s->vstr->len = size;
+    }
+    return kt_obj_new_int_from_uint(size);
+}
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(stringio_truncate_obj, 1, 2, stringio_truncate);
+
+// StringIO takes str only and BytesIO anything with bytes but str, as io's classes do.
+kt_obj_t stringio_write_method(kt_obj_t self, kt_obj_t data) {
+    bool text = kt_get_stream(self)->is_text;
+    if (text && !kt_obj_is_str(data)) {
+        kt_raise_TypeError_varg(KT_ERROR_TEXT("string argument expected, got '%s'"), kt_obj_get_type_str(data));
+    }
+    if (!text && kt_obj_is_str(data)) {
+        kt_raise_TypeError(KT_ERROR_TEXT("a bytes-like object is required, not 'str'"));
+    }
+    kt_buffer_info_t info;
+    kt_get_buffer_raise(data, &info, KT_BUFFER_READ);
+    return kt_stream_write(self, info.buf, info.len, KT_STREAM_RW_WRITE);
+}
+KT_DEFINE_CONST_FUN_OBJ_2(stringio_write_obj, stringio_write_method);
+
+// readlines(hint): BytesIO stops once the lines reach hint, StringIO once they pass it, as
+// CPython's do.
+kt_obj_t stringio_readlines(size_t n_args, const kt_obj_t *args) {
+    kt_int_t hint = n_args > 1 && args[1] != kt_const_none ? kt_obj_get_int(args[1]) : -1;
+    bool text = kt_get_stream(args[0])->is_text;
+    return kt_stream_readlines(args[0], text || hint <= 0 ? hint : hint - 1);
+}
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(stringio_readlines_obj, 1, 2, stringio_readlines);
+
 kt_obj_t stringio_getvalue(kt_obj_t self) {
     kt_obj_stringio_t *s = open_stream(self);
     if (s->base.type == &kt_type_stringio) {
@@ -169,7 +219,10 @@ KT_CONSTINIT const kt_rom_map_elem_t stringio_locals_dict_table[] = {
     {KT_ROM_QSTR(KT_QSTR_read), KT_ROM_PTR(&kt_stream_read_obj)},
     {KT_ROM_QSTR(KT_QSTR_readinto), KT_ROM_PTR(&kt_stream_readinto_obj)},
     {KT_ROM_QSTR(KT_QSTR_readline), KT_ROM_PTR(&kt_stream_unbuffered_readline_obj)},
-    {KT_ROM_QSTR(KT_QSTR_write), KT_ROM_PTR(&kt_stream_write_obj)},
+    {KT_ROM_QSTR(KT_QSTR_readlines), KT_ROM_PTR(&stringio_readlines_obj)},
+    {KT_ROM_QSTR(KT_QSTR_write), KT_ROM_PTR(&stringio_write_obj)},
+    {KT_ROM_QSTR(KT_QSTR_writelines), KT_ROM_PTR(&kt_stream_writelines_obj)},
+    {KT_ROM_QSTR(KT_QSTR_truncate), KT_ROM_PTR(&stringio_truncate_obj)},
     {KT_ROM_QSTR(KT_QSTR_seek), KT_ROM_PTR(&kt_stream_seek_obj)},
     {KT_ROM_QSTR(KT_QSTR_tell), KT_ROM_PTR(&kt_stream_tell_obj)},
     {KT_ROM_QSTR(KT_QSTR_flush), KT_ROM_PTR(&kt_stream_flush_obj)},

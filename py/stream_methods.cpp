@@ -176,15 +176,21 @@ kt_obj_t stream_readline(size_t n_args, const kt_obj_t *args) {
     return result_of(s, &vstr);
 }
 
-kt_obj_t stream_readlines(kt_obj_t self) {
-    kt_obj_t lines = kt_obj_new_list(0, nullptr);
-    while (true) {
-        kt_obj_t line = kt_stream_unbuffered_iter(self);
-        if (line == KT_OBJ_NULL) {
-            return lines;
-        }
-        kt_obj_list_append(lines, line);
+kt_obj_t stream_readlines(size_t n_args, const kt_obj_t *args) {
+    return kt_stream_readlines(args[0], n_args > 1 && args[1] != kt_const_none ? kt_obj_get_int(args[1]) : -1);
+}
+
+// writelines(lines): each through the object's own write, so its checks apply.
+kt_obj_t stream_writelines(kt_obj_t self, kt_obj_t lines) {
+    kt_obj_t write[3];
+    kt_load_method(self, KT_QSTR_write, write);
+    kt_obj_iter_buf_t buf;
+    kt_obj_t iter = kt_getiter(lines, &buf), line;
+    while ((line = kt_iternext(iter)) != KT_OBJ_NULL) {
+        write[2] = line;
+        kt_call_method_n_kw(1, 0, write);
     }
+    return kt_const_none;
 }
 
 kt_obj_t stream_write_method(size_t n_args, const kt_obj_t *args) {
@@ -247,6 +253,22 @@ kt_uint_t control(kt_obj_t stream, kt_uint_t request, uintptr_t arg, int *err) {
 }
 
 } // namespace
+
+kt_obj_t kt_stream_readlines(kt_obj_t self, kt_int_t hint) {
+    kt_obj_t lines = kt_obj_new_list(0, nullptr);
+    size_t total = 0;
+    while (true) {
+        kt_obj_t line = kt_stream_unbuffered_iter(self);
+        if (line == KT_OBJ_NULL) {
+            return lines;
+        }
+        kt_obj_list_append(lines, line);
+        total += (size_t)kt_obj_get_int(kt_obj_len(line));
+        if (hint > 0 && total > (size_t)hint) {
+            return lines;
+        }
+    }
+}
 
 kt_uint_t kt_stream_rw(kt_obj_t stream, void *buf, kt_uint_t size, int *errcode, uint8_t flags) {
     const kt_stream_p_t *s = kt_get_stream(stream);
@@ -321,7 +343,8 @@ kt_obj_t kt_stream_unbuffered_iter(kt_obj_t self) {
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_stream_read_obj, 1, 2, stream_read);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_stream_readinto_obj, 2, 3, stream_readinto);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_stream_unbuffered_readline_obj, 1, 2, stream_readline);
-KT_DEFINE_CONST_FUN_OBJ_1(kt_stream_unbuffered_readlines_obj, stream_readlines);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_stream_unbuffered_readlines_obj, 1, 2, stream_readlines);
+KT_DEFINE_CONST_FUN_OBJ_2(kt_stream_writelines_obj, stream_writelines);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_stream_write_obj, 2, 4, stream_write_method);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_stream_seek_obj, 2, 3, stream_seek_method);
 KT_DEFINE_CONST_FUN_OBJ_1(kt_stream_tell_obj, stream_tell);

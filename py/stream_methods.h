@@ -35,11 +35,14 @@ kt_obj_t kt_stream_write(kt_obj_t stream, const void *buf, size_t len, uint8_t f
 kt_int_t kt_stream_seek(kt_obj_t stream, kt_int_t offset, int whence, int *errcode);
 void kt_stream_flush(kt_obj_t stream);
 void kt_stream_close(kt_obj_t stream);
+// Lines to the end, or (hint > 0) until their total length passes hint.
+kt_obj_t kt_stream_readlines(kt_obj_t stream, kt_int_t hint);
 
 extern const kt_obj_fun_builtin_var_t kt_stream_read_obj;
 extern const kt_obj_fun_builtin_var_t kt_stream_readinto_obj;
 extern const kt_obj_fun_builtin_var_t kt_stream_unbuffered_readline_obj;
-extern const kt_obj_fun_builtin_fixed_t kt_stream_unbuffered_readlines_obj;
+extern const kt_obj_fun_builtin_var_t kt_stream_unbuffered_readlines_obj;
+extern const kt_obj_fun_builtin_fixed_t kt_stream_writelines_obj;
 extern const kt_obj_fun_builtin_var_t kt_stream_write_obj;
 extern const kt_obj_fun_builtin_var_t kt_stream_seek_obj;
 extern const kt_obj_fun_builtin_fixed_t kt_stream_tell_obj;

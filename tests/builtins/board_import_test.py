@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Import on the simulated board, from its FAT drive: the corpus's import program and its tree
-of modules copied onto a drive image with mtools must print what CPython prints for them; and
-the board's own path ("", "/", "/lib") in its order; and \\N{...} escapes, which only modules
-precompiled on the host may use.
+of modules copied onto a drive image with mtools must print what CPython prints for them; the
+board's own path ("", "/", "/lib", ".frozen") in its order; \\N{...} escapes, which only modules
+precompiled on the host may use; and the corpus's file-object program on the FAT volume,
+writable from boot.py, printing what CPython prints in a scratch directory.
 
 usage: board_import_test.py --lodestone PATH_TO_LODESTONE [--ketch-compile PATH]
 """
@@ -99,6 +100,20 @@ class BoardImport(unittest.TestCase):
         self.assertEqual(code_output(self.image),
                          "8212\n2 \\N{...} escapes are not available on this board: the table of character "
                          "names is left out\n")
+
+
+class BoardFiles(unittest.TestCase):
+    def test_file_objects_on_the_fat_drive_as_cpython_on_disk(self):
+        with tempfile.TemporaryDirectory() as d:
+            image = os.path.join(d, "drive.img")
+            harness.format_drive(LODESTONE, image)
+            program = os.path.join(CORPUS, "file_objects.py")
+            harness.mtools("mcopy", "-s", "-i", image, os.path.join(CORPUS, "helpers"), "::")
+            harness.put_file(image, "boot.py", "import storage\nstorage.remount('/', readonly=False)\n")
+            with open(program, encoding="utf-8") as f:
+                harness.put_file(image, "code.py", f.read())
+            want, _ = run_differential.run([sys.executable, "-B", "-E", "-s", program])
+            self.assertEqual(run_differential.normalise(code_output(image)), run_differential.normalise(want))
 
 
 def main():

@@ -1,6 +1,7 @@
 // StringIO and BytesIO through their methods: borrowing until the first write, gaps filled
 // with zeros, seeking rules, closing, and line iteration.
 
+#include "py/objarray.h"
 #include "py/objstr.h"
 #include "py/objlist.h"
 #include "py/objstringio.h"
@@ -47,7 +48,9 @@ TEST_F(StringIO, IteratesByLines) {
 TEST_F(StringIO, BytesIOIsBinaryAndCopiesOtherBuffers) {
     kt_obj_t b = bytesio({});
     call(b, "write", {B("\x01\x02")});
-    call(b, "write", {S("A")}); // any readable buffer
+    call(b, "write", {call_type(&kt_type_bytearray, {B("A")})}); // any readable buffer but text
+    EXPECT_EQ(outcome([&] { return call(b, "write", {S("x")}); }), "!TypeError");
+    EXPECT_EQ(outcome([&] { return call(stringio({}), "write", {B("x")}); }), "!TypeError");
     EXPECT_EQ(repr(call(b, "getvalue", {})), "b'\\x01\\x02A'");
     call(b, "seek", {I(0)});
     EXPECT_EQ(repr(call(b, "read", {})), "b'\\x01\\x02A'");

@@ -48,7 +48,7 @@ int board_errno(int host_errno) {
 // ---- Files ----
 
 struct host_file_t {
-    kt_obj_base_t base;
+    kt_vfs_file_t file;
     int fd; // -1 once closed
 };
 
@@ -108,6 +108,7 @@ kt_uint_t file_ioctl(kt_obj_t self_in, kt_uint_t request, uintptr_t arg, int *er
             if (self->fd >= 0) {
                 int fd = self->fd;
                 self->fd = -1;
+                self->file.closed = true;
                 if (close(fd) != 0) {
                     return fail(errcode, errno);
                 }
@@ -130,13 +131,16 @@ kt_uint_t file_ioctl(kt_obj_t self_in, kt_uint_t request, uintptr_t arg, int *er
 }
 
 constinit const kt_stream_p_t binary_stream_p = {0, file_read, file_write, file_ioctl, 0, 0, 0, 0};
-constinit const kt_stream_p_t text_stream_p = {0, file_read, file_write, file_ioctl, 1, 0, 0, 0};
+// Text goes through the shared text layer, over the binary stream.
+constinit const kt_stream_p_t text_stream_p = {0, kt_vfs_text_read, kt_vfs_text_write, kt_vfs_text_ioctl, 1, 0, 0, 0};
 
 }  // namespace
-KT_DEFINE_CONST_OBJ_TYPE(host_fileio_type, KT_QSTR_FileIO, KT_TYPE_FLAG_ITER_NEXT, print, kt_vfs_file_print, iternext,
-                         kt_stream_unbuffered_iter, protocol, &binary_stream_p, locals_dict, &kt_vfs_file_locals_dict);
+KT_DEFINE_CONST_OBJ_TYPE(host_fileio_type, KT_QSTR_FileIO, KT_TYPE_FLAG_ITER_NEXT, print, kt_vfs_file_print, attr,
+                         kt_vfs_file_attr, iternext, kt_vfs_file_iternext, protocol, &binary_stream_p, locals_dict,
+                         &kt_vfs_file_locals_dict);
 KT_DEFINE_CONST_OBJ_TYPE(host_textio_type, KT_QSTR_TextIOWrapper, KT_TYPE_FLAG_ITER_NEXT, print, kt_vfs_file_print,
-                         iternext, kt_stream_unbuffered_iter, protocol, &text_stream_p, locals_dict, &kt_vfs_file_locals_dict);
+                         attr, kt_vfs_file_attr, iternext, kt_vfs_file_iternext, protocol, &text_stream_p, locals_dict,
+                         &kt_vfs_file_locals_dict);
 namespace {
 
 // The open flags and file type of a mode text, as the board's volumes read it.
@@ -174,6 +178,7 @@ kt_obj_t volume_open(kt_obj_t self, kt_obj_t path_in, kt_obj_t mode_in) {
     const kt_obj_type_t *type;
     int flags = parse_mode(mode_in, &type);
     host_file_t *file = kt_obj_malloc_with_finaliser(host_file_t, type);
+    kt_vfs_file_init(&file->file, &binary_stream_p, path_in, mode_in);
     file->fd = -1;
     int fd = open(path, flags | O_CLOEXEC, 0666);
     struct stat st;
