@@ -79,10 +79,13 @@ qstr_pool_t *pool_with_room() {
 
 } // namespace
 
+// The names of the frozen modules, after the built-in pool, in programs that have them.
+extern const qstr_pool_t kt_qstr_frozen_pool __attribute__((weak));
+
 void qstr_init() { qstr_reset(); }
 
 void qstr_reset() {
-    KT_STATE_VM(last_pool) = &kt_qstr_const_pool;
+    KT_STATE_VM(last_pool) = &kt_qstr_frozen_pool != nullptr ? &kt_qstr_frozen_pool : &kt_qstr_const_pool;
     KT_STATE_VM(qstr_last_chunk) = nullptr;
     KT_STATE_VM(qstr_last_alloc) = 0;
     KT_STATE_VM(qstr_last_used) = 0;
@@ -184,8 +187,9 @@ const char *qstr_data(qstr q, size_t *len) {
 
 void qstr_pool_info(qstr_pool_info_t *info) {
     *info = {};
-    for (const qstr_pool_t *pool = KT_STATE_VM(last_pool); pool != nullptr && pool != &kt_qstr_const_pool;
-         pool = pool->prev) {
+    // The run-time pools: those after the read-only ones.
+    for (const qstr_pool_t *pool = KT_STATE_VM(last_pool);
+         pool != nullptr && pool != &kt_qstr_const_pool && pool != &kt_qstr_frozen_pool; pool = pool->prev) {
         ++info->n_pool;
         info->n_qstr += pool->len;
         for (size_t i = 0; i < pool->len; ++i) {
