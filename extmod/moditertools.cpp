@@ -4,9 +4,12 @@
 
 #include "extmod/itertools.h"
 
+#include <initializer_list>
+
 #include "py/argcheck.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
+#include "py/objcomplex.h"
 #include "py/objint.h"
 #include "py/objlist.h"
 #include "py/objmodule.h"
@@ -47,6 +50,12 @@ bool is_number(kt_obj_t o) {
     kt_float_t re, im;
     if (kt_obj_get_complex_maybe(o, &re, &im)) {
         return true;
+    }
+    // An instance of a class derived from a number class.
+    for (const kt_obj_type_t *base : {&kt_type_int, &kt_type_float, &kt_type_complex}) {
+        if (kt_obj_cast_to_native_base(o, base) != KT_OBJ_NULL) {
+            return true;
+        }
     }
     static constexpr qstr_short_t conversions[] = {KT_QSTR___index__, KT_QSTR___int__, KT_QSTR___float__,
                                                    KT_QSTR___complex__};

@@ -5,12 +5,14 @@
 #include "extmod/util_int.h"
 #include "py/argcheck.h"
 #include "py/misc.h"
+#include "py/nlr.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objint.h"
 #include "py/objmodule.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/print.h"
 #include "py/runtime.h"
 
@@ -149,14 +151,40 @@ KT_DEFINE_CONST_FUN_OBJ_2(operator_indexOf_obj, operator_indexOf);
 
 // ---- length_hint and call ----
 
-// len(obj) when it has one, else what obj.__length_hint__() says, else the default.
+// What a call gives, or null when it raises TypeError (an object that has no length to tell);
+// other exceptions pass.
+kt_obj_t call_or_null(kt_obj_t *method) {
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        kt_obj_t result = kt_call_method_n_kw(0, 0, method);
+        nlr_pop();
+        return result;
+    }
+    if (!kt_obj_exception_match(KT_OBJ_FROM_PTR(nlr.ret_val), &kt_type_TypeError)) {
+        nlr_jump(nlr.ret_val);
+    }
+    return KT_OBJ_NULL;
+}
+
+kt_obj_t len_or_null(kt_obj_t obj) {
+    const kt_obj_type_t *type = kt_obj_get_type(obj);
+    if (!kt_obj_is_instance_type(type)) {
+        return kt_obj_len_maybe(obj);
+    }
+    kt_obj_t len[2];
+    kt_load_method_maybe(obj, KT_QSTR___len__, len);
+    return len[0] == KT_OBJ_NULL ? KT_OBJ_NULL : call_or_null(len);
+}
+
+// len(obj) when it has one, else what obj.__length_hint__() says, else the default; a TypeError
+// from either counts as not having it.
 kt_obj_t operator_length_hint(size_t n_args, const kt_obj_t *args) {
     kt_obj_t fallback = n_args > 1 ? args[1] : KT_ROM_INT(0);
     if (!kt_util_is_int(fallback)) {
         kt_raise_TypeError_varg(KT_ERROR_TEXT("'%s' object cannot be interpreted as an integer"),
                                 kt_obj_get_type_str(fallback));
     }
-    kt_obj_t len = kt_obj_len_maybe(args[0]);
+    kt_obj_t len = len_or_null(args[0]);
     if (len != KT_OBJ_NULL) {
         return len;
     }
@@ -165,8 +193,8 @@ kt_obj_t operator_length_hint(size_t n_args, const kt_obj_t *args) {
     if (dest[0] == KT_OBJ_NULL) {
         return fallback;
     }
-    kt_obj_t hint = kt_call_method_n_kw(0, 0, dest);
-    if (hint == kt_const_notimplemented) {
+    kt_obj_t hint = call_or_null(dest);
+    if (hint == KT_OBJ_NULL || hint == kt_const_notimplemented) {
         return fallback;
     }
     if (!kt_util_is_int(hint)) {

@@ -530,7 +530,18 @@ kt_obj_t kt_obj_instance_getiter(kt_obj_t self, kt_obj_iter_buf_t *iter_buf) {
     if (method[0] == KT_OBJ_NULL) {
         return KT_OBJ_NULL;
     }
-    return call_pair(method, 0, nullptr);
+    // What __iter__ gives must be an iterator, so the error shows here rather than at the first
+    // step (or never, when nothing steps it).
+    kt_obj_t iter = call_pair(method, 0, nullptr);
+    const kt_obj_type_t *t = kt_obj_get_type(iter);
+    if ((t->flags & KT_TYPE_FLAG_ITER_MASK) == 0 || (t->flags & KT_TYPE_FLAG_USER_CLASS)) {
+        kt_obj_t next[2];
+        kt_load_method_maybe(iter, KT_QSTR___next__, next);
+        if (next[0] == KT_OBJ_NULL) {
+            kt_raise_TypeError_varg(KT_ERROR_TEXT("iter() returned non-iterator of type '%s'"), kt_obj_get_type_str(iter));
+        }
+    }
+    return iter;
 }
 
 kt_int_t kt_obj_instance_get_buffer(kt_obj_t self, kt_buffer_info_t *info, kt_uint_t flags) {

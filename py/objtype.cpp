@@ -367,6 +367,10 @@ void type_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     } else {
         kt_class_lookup_data_t lookup = {self, attr, 0, dest, true};
         kt_obj_class_lookup(&lookup, t);
+        // Every class has a module; the native ones that do not say another are built in.
+        if (dest[0] == KT_OBJ_NULL && attr == KT_QSTR___module__ && !kt_obj_is_instance_type(t)) {
+            dest[0] = KT_ROM_QSTR(KT_QSTR_builtins);
+        }
     }
 }
 

@@ -148,6 +148,23 @@ print("errors", [error(f) for f in [
     lambda: zip_longest(1),
 ]])
 
+
+
+class NotAnIterator:
+    # __iter__ gives something without __next__: refused where the iterator is taken.
+    def __iter__(self):
+        return self
+
+
+class Int(int):
+    pass
+
+
+print("non-iterators", [error(f) for f in [lambda: accumulate(NotAnIterator()), lambda: cycle(NotAnIterator()),
+                                           lambda: zip_longest(NotAnIterator()), lambda: product(NotAnIterator()),
+                                           lambda: tee(NotAnIterator()), lambda: groupby(NotAnIterator())]])
+print("count of int subclasses", list(islice(count(Int(5), Int(2)), 3)), int.__module__)
+
 # The objects are their own iterators and their classes are reachable from the module.
 for obj in [count(), cycle(""), repeat(1), accumulate([]), chain(), compress("", ""), dropwhile(None, ""),
             takewhile(None, ""), filterfalse(None, ""), islice("", 1), pairwise(""), starmap(None, ""),

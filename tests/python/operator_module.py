@@ -86,6 +86,21 @@ class Sized(Hinted):
         return 4
 
 
+class Unsized:
+    # A length or hint that raises TypeError counts as none.
+    def __len__(self):
+        raise TypeError("no length")
+
+    def __length_hint__(self):
+        raise TypeError("no hint")
+
+
+class Failing:
+    def __length_hint__(self):
+        raise ValueError("broken")
+
+
+print("length_hint unsized", op.length_hint(Unsized(), 8), error(lambda: op.length_hint(Failing())))
 print("length_hint", op.length_hint([1, 2]), op.length_hint("abc"), op.length_hint(Hinted(6)),
       op.length_hint(Sized(9)), op.length_hint(Hinted(NotImplemented), 5), op.length_hint(object()),
       op.length_hint(object(), 3), [error(lambda: op.length_hint(Hinted(h))) for h in [-1, "x"]],
