@@ -385,6 +385,7 @@ static void compile_scope_module(compiler_t *comp, scope_t *scope) {
     if (KT_PARSE_NODE_IS_STRUCT_KIND(pn, KT_RULE_eval_input)) {
         compile_node(comp, KT_PARSE_NODE_STRUCT(pn)->nodes[0]);
     } else {
+        compile_setup_annotations(comp);
         compile_node(comp, pn);
         kt_emit_bc_load_const_tok(comp->emit, KT_TOKEN_KW_NONE);
     }
@@ -459,6 +460,7 @@ static void compile_scope_class(compiler_t *comp, scope_t *scope) {
     compile_store_id(comp, KT_QSTR___module__);
     kt_emit_bc_load_const_str(emit, scope->simple_name);
     compile_store_id(comp, KT_QSTR___qualname__);
+    compile_setup_annotations(comp);
     // classdef: NAME, bases, body, scope.
     compile_node(comp, pns->nodes[2]);
     id_info_t *id = scope_find(scope, KT_QSTR___class__);

@@ -43,6 +43,8 @@ scope_t *scope_new_and_link(compiler_t *comp, scope_kind_t kind, kt_parse_node_t
 
 void compile_load_id(compiler_t *comp, qstr qst);
 void compile_store_id(compiler_t *comp, qstr qst);
+// Makes the __annotations__ dict of a module or class body that annotates names.
+void compile_setup_annotations(compiler_t *comp);
 void compile_delete_id(compiler_t *comp, qstr qst);
 // A store in the scope where a walrus inside a comprehension binds its name.
 void compile_store_id_walrus(compiler_t *comp, qstr qst);

@@ -171,6 +171,27 @@ static bool is_two_item_tuple(kt_parse_node_t pn) {
            !KT_PARSE_NODE_IS_STRUCT_KIND(pns->nodes[1], KT_RULE_star_expr);
 }
 
+// In a module or class body, name: T stores T in the body's __annotations__ (made when the
+// body starts, see compile_setup_annotations); in a function the annotation is not evaluated.
+static void c_store_annotation(compiler_t *comp, qstr name, kt_parse_node_t annotation) {
+    if (comp->pass == KT_PASS_SCOPE) {
+        comp->scope_cur->scope_flags |= KT_SCOPE_FLAG_ANNOTATIONS;
+        compile_store_id(comp, KT_QSTR___annotations__);
+        return;
+    }
+    compile_node(comp, annotation);
+    compile_load_id(comp, KT_QSTR___annotations__);
+    kt_emit_bc_load_const_str(comp->emit, name);
+    kt_emit_bc_subscr(comp->emit, KT_EMIT_SUBSCR_STORE);
+}
+
+void compile_setup_annotations(compiler_t *comp) {
+    if (comp->pass != KT_PASS_SCOPE && (comp->scope_cur->scope_flags & KT_SCOPE_FLAG_ANNOTATIONS)) {
+        kt_emit_bc_build(comp->emit, 0, KT_EMIT_BUILD_MAP);
+        compile_store_id(comp, KT_QSTR___annotations__);
+    }
+}
+
 void compile_expr_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
     emit_t *emit = comp->emit;
     kt_parse_node_t lhs = pns->nodes[0];
@@ -215,7 +236,6 @@ void compile_expr_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
         return;
     }
     if (KT_PARSE_NODE_IS_STRUCT_KIND(rhs, KT_RULE_annassign)) {
-        // The annotation is not evaluated.
         kt_parse_node_t value = as_struct(rhs)->nodes[1];
         if (!KT_PARSE_NODE_IS_NULL(value)) {
             compile_node(comp, value);
@@ -224,6 +244,9 @@ void compile_expr_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
                    scope_kind_is_function_like(comp->scope_cur->kind)) {
             // x: T alone declares x local.
             compile_store_id(comp, id_of(lhs));
+        }
+        if (KT_PARSE_NODE_IS_ID(lhs) && !scope_kind_is_function_like(comp->scope_cur->kind)) {
+            c_store_annotation(comp, id_of(lhs), as_struct(rhs)->nodes[0]);
         }
         return;
     }

@@ -289,7 +289,7 @@ void kt_emit_bc_start_pass(emit_t *emit, pass_kind_t pass, scope_t *scope) {
     kt_bc_prelude_sig_t sig;
     sig.n_state = (kt_uint_t)scope->num_locals + scope->stack_size;
     sig.n_exc_stack = scope->exc_stack_size;
-    sig.scope_flags = scope->scope_flags;
+    sig.scope_flags = scope->scope_flags & KT_SCOPE_FLAGS_IN_PRELUDE;
     sig.n_pos_args = scope->num_pos_args;
     sig.n_kwonly_args = scope->num_kwonly_args;
     sig.n_def_pos_args = scope->num_def_pos_args;

@@ -41,6 +41,9 @@ struct id_info_t {
     qstr qst;
 };
 
+// A module or class body that annotates names (not stored in the prelude).
+#define KT_SCOPE_FLAG_ANNOTATIONS (0x100)
+
 struct scope_t {
     scope_kind_t kind;
     scope_t *parent;
@@ -48,7 +51,7 @@ struct scope_t {
     kt_parse_node_t pn;
     kt_raw_code_t *raw_code;
     qstr simple_name;
-    uint16_t scope_flags;  // KT_SCOPE_FLAG_*
+    uint16_t scope_flags;  // KT_SCOPE_FLAG_*, and the compiler's own below
     uint16_t emit_options;
     uint16_t num_pos_args;
     uint16_t num_kwonly_args;
