@@ -2,11 +2,13 @@
 
 #include "py/argcheck.h"
 #include "py/builtins.h"
+#include "py/modsys.h"
 #include "py/objexcept.h"
 #include "py/objstr.h"
 #include "py/print.h"
 #include "py/runtime.h"
 #include "py/state.h"
+#include "py/stream.h"
 #include "py/stream_methods.h"
 
 namespace {
@@ -25,9 +27,7 @@ kt_obj_t separator(kt_obj_t given, qstr default_text) {
 void print_text(const kt_print_t *out, kt_obj_t text) {
     size_t len;
     const char *data = kt_obj_str_get_data(text, &len);
-    if (len != 0) {
-        out->print_strn(out->data, data, len);
-    }
+    out->print_strn(out->data, data, len); // even empty: a file-like object sees write('')
 }
 
 kt_obj_t builtin_print(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
@@ -46,8 +46,7 @@ kt_obj_t builtin_print(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
     // The console, unless another stream is named; it must be one that can be written.
     kt_print_t out = kt_sys_stdout_print;
     if (file != kt_const_none) {
-        kt_get_stream_raise(file, KT_STREAM_OP_WRITE);
-        out = {KT_OBJ_TO_PTR(file), kt_stream_write_adaptor};
+        out = {KT_OBJ_TO_PTR(file), kt_object_write_adaptor};
     }
     for (size_t i = 0; i < n_args; ++i) {
         if (i > 0) {
@@ -56,8 +55,11 @@ kt_obj_t builtin_print(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
         kt_obj_print_helper(&out, args[i], PRINT_STR);
     }
     print_text(&out, end);
-    if (vals[ARG_flush].u_bool && file != kt_const_none) {
-        kt_stream_flush(file);
+    if (vals[ARG_flush].u_bool) {
+        kt_obj_t target = file != kt_const_none ? file : KT_STATE_VM(sys_mutable)[KT_SYS_MUTABLE_STDOUT];
+        if (target != KT_OBJ_NULL) {
+            kt_object_flush(target);
+        }
     }
     return kt_const_none;
 }

@@ -74,8 +74,7 @@ kt_obj_t sys_exit(size_t n_args, const kt_obj_t *args) {
 kt_obj_t sys_print_exception(size_t n_args, const kt_obj_t *args) {
     kt_print_t out = kt_sys_stdout_print;
     if (n_args > 1 && args[1] != kt_const_none) {
-        kt_get_stream_raise(args[1], KT_STREAM_OP_WRITE);
-        out = {KT_OBJ_TO_PTR(args[1]), kt_stream_write_adaptor};
+        out = {KT_OBJ_TO_PTR(args[1]), kt_object_write_adaptor};
     }
     kt_obj_print_exception(&out, args[0]);
     return kt_const_none;
@@ -105,6 +104,9 @@ KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(sys_exit_obj, 0, 1, sys_exit);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(sys_print_exception_obj, 1, 2, sys_print_exception);
 
 KT_CONSTINIT const kt_rom_map_elem_t sys_module_globals_table[] = {
+    {KT_ROM_QSTR(KT_QSTR___stderr__), KT_ROM_PTR(&kt_sys_stderr_obj)},
+    {KT_ROM_QSTR(KT_QSTR___stdin__), KT_ROM_PTR(&kt_sys_stdin_obj)},
+    {KT_ROM_QSTR(KT_QSTR___stdout__), KT_ROM_PTR(&kt_sys_stdout_obj)},
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_sys)},
     {KT_ROM_QSTR(KT_QSTR_argv), KT_ROM_PTR(&KT_STATE_VM(kt_sys_argv_obj))},
     {KT_ROM_QSTR(KT_QSTR_byteorder), KT_ROM_QSTR(KT_QSTR_little)},
@@ -116,9 +118,6 @@ KT_CONSTINIT const kt_rom_map_elem_t sys_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_modules), KT_ROM_PTR(&KT_STATE_VM(kt_loaded_modules_dict))},
     {KT_ROM_QSTR(KT_QSTR_platform), KT_ROM_QSTR(KT_QSTR_Zephyr)},
     {KT_ROM_QSTR(KT_QSTR_print_exception), KT_ROM_PTR(&sys_print_exception_obj)},
-    {KT_ROM_QSTR(KT_QSTR_stderr), KT_ROM_PTR(&kt_sys_stderr_obj)},
-    {KT_ROM_QSTR(KT_QSTR_stdin), KT_ROM_PTR(&kt_sys_stdin_obj)},
-    {KT_ROM_QSTR(KT_QSTR_stdout), KT_ROM_PTR(&kt_sys_stdout_obj)},
     {KT_ROM_QSTR(KT_QSTR_version), KT_ROM_PTR(&version_obj)},
     {KT_ROM_QSTR(KT_QSTR_version_info), KT_ROM_PTR(&version_info_obj)},
 };
@@ -131,17 +130,32 @@ extern const kt_obj_module_t sys_module;
 KT_DEFINE_CONST_MODULE(sys_module, sys_module_globals);
 KT_REGISTER_MODULE(KT_QSTR_sys, sys_module);
 
-// sys.path: read, replaced; never deleted.
+// The attributes a program may replace: sys.path, and the console streams (for
+// contextlib.redirect_stdout, test output capture, a logging stream). None is deleted.
 void kt_sys_attr_delegate(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     (void)self;
-    if (attr != KT_QSTR_path) {
+    size_t slot;
+    const kt_sys_stdio_obj_t *console = nullptr;
+    if (attr == KT_QSTR_path) {
+        slot = KT_SYS_MUTABLE_PATH;
+    } else if (attr == KT_QSTR_stdout) {
+        slot = KT_SYS_MUTABLE_STDOUT;
+        console = &kt_sys_stdout_obj;
+    } else if (attr == KT_QSTR_stderr) {
+        slot = KT_SYS_MUTABLE_STDERR;
+        console = &kt_sys_stderr_obj;
+    } else if (attr == KT_QSTR_stdin) {
+        slot = KT_SYS_MUTABLE_STDIN;
+        console = &kt_sys_stdin_obj;
+    } else {
         return;
     }
-    kt_obj_t &path = KT_STATE_VM(sys_mutable)[KT_SYS_MUTABLE_PATH];
+    kt_obj_t &value = KT_STATE_VM(sys_mutable)[slot];
     if (dest[0] == KT_OBJ_NULL) {
-        dest[0] = path;
+        dest[0] = value != KT_OBJ_NULL ? value : KT_OBJ_FROM_PTR(console);
     } else if (dest[1] != KT_OBJ_NULL) {
-        path = dest[1];
+        // the console itself is kept as null, so native writes take the fast path
+        value = console != nullptr && dest[1] == KT_OBJ_FROM_PTR(console) ? KT_OBJ_NULL : dest[1];
         dest[0] = KT_OBJ_NULL;
     }
 }

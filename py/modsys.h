@@ -8,6 +8,9 @@
 // Slots of the small table of sys attributes a program may replace.
 enum : size_t {
     KT_SYS_MUTABLE_PATH = 0,
+    KT_SYS_MUTABLE_STDIN,  // null while sys.stdin is the console
+    KT_SYS_MUTABLE_STDOUT, // null while sys.stdout is the console
+    KT_SYS_MUTABLE_STDERR, // null while sys.stderr is the console
     KT_SYS_MUTABLE_COUNT,
 };
 static_assert(KT_SYS_MUTABLE_COUNT <= sizeof(KT_STATE_VM(sys_mutable)) / sizeof(kt_obj_t));

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "py/misc.h"
+#include "py/modsys.h"
+#include "py/stream.h"
 #include "py/objint.h"
 
 #if __has_include("py/formatfloat.h")
@@ -20,6 +22,16 @@ namespace {
 void plat_print_strn(void *data, const char *str, size_t len) {
     (void)data;
     kt_hal_stdout_tx_strn_cooked(str, len);
+}
+
+// Whatever a program made sys.stdout, else the console.
+void sys_stdout_print_strn(void *data, const char *str, size_t len) {
+    kt_obj_t replaced = KT_STATE_VM(sys_mutable)[KT_SYS_MUTABLE_STDOUT];
+    if (replaced == KT_OBJ_NULL) {
+        plat_print_strn(data, str, len);
+    } else {
+        kt_object_write_adaptor(KT_OBJ_TO_PTR(replaced), str, len);
+    }
 }
 
 const char pad_spaces[] = "                ";
@@ -160,8 +172,8 @@ __attribute__((weak)) void kt_hal_stderr_tx_strn_cooked(const char *str, size_t 
 
 constinit const kt_print_t kt_plat_print = {nullptr, plat_print_strn};
 constinit const kt_print_t kt_stderr_print = {nullptr, stderr_print_strn};
-// sys.stdout is the console until the sys module can redirect it.
-constinit const kt_print_t kt_sys_stdout_print = {nullptr, plat_print_strn};
+// sys.stdout: the console, or the object a program put in its place.
+constinit const kt_print_t kt_sys_stdout_print = {nullptr, sys_stdout_print_strn};
 
 int kt_print_str(const kt_print_t *print, const char *str) {
     size_t len = std::strlen(str);

@@ -2,6 +2,8 @@
 
 #include "py/runtime.h"
 
+#include "py/modsys.h"
+
 #include <cstring>
 
 #include "py/modulecontext.h"
@@ -32,7 +34,10 @@ void kt_init() {
     KT_STATE_VM(kt_module_builtins_override_dict) = nullptr;
 
     kt_obj_t path_items[1] = {kt_obj_new_qstr(KT_QSTR_)};
-    KT_STATE_VM(sys_mutable)[0] = kt_obj_new_list(1, path_items);
+    KT_STATE_VM(sys_mutable)[KT_SYS_MUTABLE_PATH] = kt_obj_new_list(1, path_items);
+    KT_STATE_VM(sys_mutable)[KT_SYS_MUTABLE_STDIN] = KT_OBJ_NULL;
+    KT_STATE_VM(sys_mutable)[KT_SYS_MUTABLE_STDOUT] = KT_OBJ_NULL;
+    KT_STATE_VM(sys_mutable)[KT_SYS_MUTABLE_STDERR] = KT_OBJ_NULL;
     kt_obj_list_init(&KT_STATE_VM(kt_sys_argv_obj), 0);
     kt_exception_reserve_take();
 }

@@ -50,7 +50,7 @@ struct kt_state_vm_t {
     const char *cwd_path;
     const char *readline_hist[8];
     kt_obj_list_t kt_sys_argv_obj;
-    kt_obj_t sys_mutable[1];
+    kt_obj_t sys_mutable[4];
     void *kt_exception_reserve[2];
     void *vfs_cur;
     void *vfs_mount_table;

@@ -24,3 +24,7 @@ const kt_stream_p_t *kt_get_stream(kt_obj_t obj);
 const kt_stream_p_t *kt_get_stream_raise(kt_obj_t obj, int flags);
 // A print sink's write function over a stream object (the object is the sink's data).
 void kt_stream_write_adaptor(void *self, const char *buf, size_t len);
+// Writes to a stream, or calls the write method of any other object with the text as str.
+void kt_object_write_adaptor(void *self, const char *buf, size_t len);
+// Flushes a stream, or calls the flush method of any other object.
+void kt_object_flush(kt_obj_t obj);

@@ -45,8 +45,8 @@ kt_uint_t stdio_ioctl(kt_obj_t self, kt_uint_t request, uintptr_t arg, int *errc
     if (request == KT_STREAM_POLL) {
         return kt_hal_stdio_poll(arg);
     }
-    if (request == KT_STREAM_CLOSE) {
-        return 0;
+    if (request == KT_STREAM_CLOSE || request == KT_STREAM_FLUSH) {
+        return 0; // the console writes through
     }
     *errcode = OS_EINVAL;
     return KT_STREAM_FAILED;
@@ -70,6 +70,7 @@ const kt_rom_map_elem_t stdio_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_readline), KT_ROM_PTR(&kt_stream_unbuffered_readline_obj)},
     {KT_ROM_QSTR(KT_QSTR_readlines), KT_ROM_PTR(&kt_stream_unbuffered_readlines_obj)},
     {KT_ROM_QSTR(KT_QSTR_write), KT_ROM_PTR(&kt_stream_write_obj)},
+    {KT_ROM_QSTR(KT_QSTR_flush), KT_ROM_PTR(&kt_stream_flush_obj)},
     {KT_ROM_QSTR(KT_QSTR_close), KT_ROM_PTR(&stdio_close_obj)},
     {KT_ROM_QSTR(KT_QSTR___enter__), KT_ROM_PTR(&stdio_enter_obj)},
     {KT_ROM_QSTR(KT_QSTR___exit__), KT_ROM_PTR(&kt_stream___exit___obj)},

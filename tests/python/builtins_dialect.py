@@ -2,7 +2,6 @@
 # functions and system modules"); the expected output is this system's:
 # - next() takes no default and iter() no sentinel; pow() takes no modulus;
 # - sum() adds strings too; max() and min() ignore keywords other than key and default;
-# - print(file=...) needs a stream: anything else is OSError;
 # - locals() in a function is the module's namespace (function locals are not a dict);
 # - round() of a float works in single precision;
 # - dir() lists what answers as an attribute, in the order of the interned names (sorted here);
@@ -24,7 +23,6 @@ show("iter sentinel", lambda: iter(lambda: 1, 1))
 show("pow modulus", lambda: pow(2, 3, 5))
 show("sum strings", lambda: sum(["a", "b"], ""))
 show("max other keyword", lambda: max([1, 2], other=1))
-show("print to non-stream", lambda: print("x", file=1))
 show("round single precision", lambda: (round(0.125, 2), round(2.675, 2), round(1e30, 2) == 1e30))
 
 
