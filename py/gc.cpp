@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "py/gc_atb.h"
+
 #include "ports/zephyr/supervisor/port_heap.h"
 #include "py/misc.h"
 #include "py/obj.h"
@@ -42,14 +44,8 @@ using area_t = kt_state_mem_area_t;
 
 inline size_t area_blocks(const area_t *a) { return a->gc_alloc_table_byte_len * BLOCKS_PER_ATB; }
 
-inline unsigned atb_get(const area_t *a, size_t block) {
-    return (a->gc_alloc_table_start[block / 4] >> (2 * (block & 3))) & 3;
-}
-inline void atb_set(area_t *a, size_t block, unsigned kind) {
-    uint8_t *byte = &a->gc_alloc_table_start[block / 4];
-    unsigned shift = 2 * (block & 3);
-    *byte = (uint8_t)((*byte & ~(3u << shift)) | (kind << shift));
-}
+inline unsigned atb_get(const area_t *a, size_t block) { return gc_atb::get(a->gc_alloc_table_start, block); }
+inline void atb_set(area_t *a, size_t block, unsigned kind) { gc_atb::set(a->gc_alloc_table_start, block, kind); }
 
 inline bool bit_get(const uint8_t *table, size_t block) { return (table[block / 8] >> (block & 7)) & 1; }
 inline void bit_set(uint8_t *table, size_t block) { table[block / 8] |= (uint8_t)(1u << (block & 7)); }
@@ -72,13 +68,7 @@ area_t *area_containing(const void *p) {
 }
 
 // Length in blocks of the allocation whose head is at block; stops at the gap byte.
-size_t allocation_blocks(const area_t *a, size_t block) {
-    size_t n = 1;
-    while (atb_get(a, block + n) == AT_TAIL) {
-        ++n;
-    }
-    return n;
-}
+size_t allocation_blocks(const area_t *a, size_t block) { return gc_atb::run_length(a->gc_alloc_table_start, block); }
 
 void update_pool_bounds() {
     uint8_t *lo = nullptr;
@@ -201,40 +191,55 @@ void run_finalisers() {
     }
 }
 
+// Frees the unmarked allocations of one area and unmarks the rest, a table byte at a time
+// (whole words of free blocks, or of tails, at once); returns whether any allocation was kept.
+bool sweep_area(area_t *a) {
+    uint8_t *atb = a->gc_alloc_table_start;
+    bool freeing = false;
+    bool any_used = false;
+    size_t new_last_used = 0;
+    size_t end_byte = area_blocks(a) == 0 ? 0 : last_block_to_visit(a) / 4 + 1;
+    for (size_t i = 0; i < end_byte;) {
+        if ((i & 3) == 0 && i + 4 <= end_byte) {
+            uint32_t word = gc_atb::load_word(atb, i);
+            if (word == 0) {
+                i += 4;
+                continue;
+            }
+            if (word == gc_atb::ALL_TAILS_WORD) {
+                if (freeing) {
+                    std::memset(atb + i, 0, 4);
+                    GC_POISON(block_ptr(a, i * 4), 16 * BYTES_PER_BLOCK);
+                } else {
+                    new_last_used = i * 4 + 15;
+                }
+                i += 4;
+                continue;
+            }
+        }
+        const gc_atb::sweep_step &step = gc_atb::sweep_table[atb[i] | (freeing ? 0x100 : 0)];
+        atb[i] = step.out;
+        freeing = step.freeing;
+        any_used = any_used || step.marked;
+        if (step.last_kept >= 0) {
+            new_last_used = i * 4 + (size_t)step.last_kept;
+        }
+        for (unsigned j = 0; KT_ASAN && j < 4; ++j) {
+            if ((step.freed >> j) & 1) {
+                GC_POISON(block_ptr(a, i * 4 + j), BYTES_PER_BLOCK);
+            }
+        }
+        ++i;
+    }
+    a->gc_last_used_block = new_last_used;
+    return any_used;
+}
+
 void sweep() {
     area_t *prev = nullptr;
     for (area_t *a = first_area(); a != nullptr;) {
         area_t *next = a->next;
-        bool freeing = false;
-        bool any_used = false;
-        size_t new_last_used = 0;
-        size_t last = last_block_to_visit(a);
-        for (size_t block = 0; area_blocks(a) != 0 && block <= last; ++block) {
-            switch (atb_get(a, block)) {
-                case AT_HEAD:
-                    freeing = true;
-                    atb_set(a, block, AT_FREE);
-                    GC_POISON(block_ptr(a, block), BYTES_PER_BLOCK);
-                    break;
-                case AT_MARK:
-                    freeing = false;
-                    atb_set(a, block, AT_HEAD);
-                    any_used = true;
-                    new_last_used = block;
-                    break;
-                case AT_TAIL:
-                    if (freeing) {
-                        atb_set(a, block, AT_FREE);
-                        GC_POISON(block_ptr(a, block), BYTES_PER_BLOCK);
-                    } else {
-                        new_last_used = block;
-                    }
-                    break;
-                default:
-                    break;
-            }
-        }
-        a->gc_last_used_block = new_last_used;
+        bool any_used = sweep_area(a);
         if (a != first_area() && !any_used) {
             prev->next = next;
             GC_UNPOISON(a->gc_pool_start, (size_t)(a->gc_pool_end - a->gc_pool_start));
@@ -270,43 +275,17 @@ GC_NO_SANITIZE __attribute__((noinline)) void collect_registers_and_stack() {
     }
 }
 
-// Blocks of one table word (16 blocks) that are free, as one bit at the low end of each pair.
-inline uint32_t free_pairs(uint32_t word) { return ~word & (~word >> 1) & 0x55555555u; }
-
 bool find_free_run(area_t *a, size_t from_atb, size_t n_blocks, size_t *end_block) {
-    size_t n_atb = a->gc_alloc_table_byte_len;
-    const uint8_t *table = a->gc_alloc_table_start;
-    size_t n_free = 0;
-    size_t i = from_atb;
-    while (i < n_atb) {
-        // A busy heap is mostly used blocks: step over whole words that hold no free block, and
-        // whole free words that cannot end the run yet.
-        if ((i & 3) == 0 && i + 4 <= n_atb) {
-            uint32_t word;
-            std::memcpy(&word, table + i, sizeof word);
-            if (free_pairs(word) == 0) {
-                n_free = 0;
-                i += 4;
-                continue;
-            }
-            if (word == 0 && n_free + 16 < n_blocks) {
-                n_free += 16;
-                i += 4;
-                continue;
-            }
-        }
-        uint8_t byte = table[i];
-        for (size_t j = 0; j < 4; ++j, byte >>= 2) {
-            if ((byte & 3) == AT_FREE) {
-                if (++n_free == n_blocks) {
-                    *end_block = i * 4 + j;
-                    return true;
-                }
-            } else {
-                n_free = 0;
-            }
-        }
-        ++i;
+    bool known = KT_STATE_MEM(gc_run_fail_area) == a && n_blocks >= KT_STATE_MEM(gc_run_fail_blocks);
+    size_t stop = known ? KT_STATE_MEM(gc_run_fail_atb_index) : SIZE_MAX;
+    if (gc_atb::find_free_run(a->gc_alloc_table_start, from_atb, a->gc_alloc_table_byte_len, n_blocks, stop,
+                              end_block)) {
+        return true;
+    }
+    if (!known || from_atb < stop) {
+        KT_STATE_MEM(gc_run_fail_area) = a;
+        KT_STATE_MEM(gc_run_fail_atb_index) = from_atb;
+        KT_STATE_MEM(gc_run_fail_blocks) = n_blocks;
     }
     return false;
 }
@@ -354,9 +333,7 @@ void *take_run(area_t *a, size_t end_block, size_t n_blocks, unsigned int flags)
         a->gc_last_used_block = end_block;
     }
     atb_set(a, start, AT_HEAD);
-    for (size_t b = start + 1; b <= end_block; ++b) {
-        atb_set(a, b, AT_TAIL);
-    }
+    gc_atb::fill(a->gc_alloc_table_start, start + 1, end_block + 1, AT_TAIL);
     uint8_t *p = block_ptr(a, start);
     GC_UNPOISON(p, n_blocks * BYTES_PER_BLOCK);
     std::memset(p, 0, n_blocks * BYTES_PER_BLOCK);
@@ -372,9 +349,7 @@ void *take_run(area_t *a, size_t end_block, size_t n_blocks, unsigned int flags)
 }
 
 void free_blocks(area_t *a, size_t from, size_t to_exclusive) {
-    for (size_t b = from; b < to_exclusive; ++b) {
-        atb_set(a, b, AT_FREE);
-    }
+    gc_atb::fill(a->gc_alloc_table_start, from, to_exclusive, AT_FREE);
     GC_POISON(block_ptr(a, from), (to_exclusive - from) * BYTES_PER_BLOCK);
     if (KT_STATE_MEM(gc_last_free_area) != a) {
         KT_STATE_MEM(gc_last_free_area) = first_area();
@@ -382,14 +357,22 @@ void free_blocks(area_t *a, size_t from, size_t to_exclusive) {
     if (from / 4 < a->gc_last_free_atb_index) {
         a->gc_last_free_atb_index = from / 4;
     }
-    if (KT_STATE_MEM(gc_run_hint_area) == a && from / 4 < KT_STATE_MEM(gc_run_hint_atb_index)) {
+    // Runs freed just below where the next allocation of several blocks would look (scratch
+    // space given back at once) are taken again at once; older holes wait for the search to wrap
+    // round, so it does not step over everything allocated since each time one is freed.
+    size_t hint = KT_STATE_MEM(gc_run_hint_atb_index);
+    if (KT_STATE_MEM(gc_run_hint_area) == a && from / 4 < hint && (to_exclusive + 3) / 4 >= hint) {
         KT_STATE_MEM(gc_run_hint_atb_index) = from / 4;
+    }
+    if (KT_STATE_MEM(gc_run_fail_area) == a && to_exclusive > 4 * KT_STATE_MEM(gc_run_fail_atb_index)) {
+        KT_STATE_MEM(gc_run_fail_area) = nullptr;
     }
 }
 
 void forget_run_hint() {
     KT_STATE_MEM(gc_run_hint_area) = nullptr;
     KT_STATE_MEM(gc_run_hint_atb_index) = 0;
+    KT_STATE_MEM(gc_run_fail_area) = nullptr;
 }
 
 // Several blocks: first from where the last such allocation ended, then first fit.
@@ -573,9 +556,7 @@ void *gc_realloc(void *ptr, size_t n_bytes, bool allow_move) {
         return ptr;
     }
     if (cur + n_free >= new_blocks) {
-        for (size_t b = block + cur; b < block + new_blocks; ++b) {
-            atb_set(a, b, AT_TAIL);
-        }
+        gc_atb::fill(a->gc_alloc_table_start, block + cur, block + new_blocks, AT_TAIL);
         // Inclusive: the last block now in use.
         if (a->gc_last_used_block < block + new_blocks - 1) {
             a->gc_last_used_block = block + new_blocks - 1;
@@ -642,6 +623,12 @@ void gc_collect_end() {
         for (area_t *a = first_area(); a != nullptr; a = a->next) {
             size_t n = area_blocks(a);
             for (size_t block = 0; block < n; ++block) {
+                // Whole table words without a mark are passed over at once.
+                if ((block & 15) == 0 && block + 16 <= n &&
+                    gc_atb::mark_mask(gc_atb::load_word(a->gc_alloc_table_start, block / 4)) == 0) {
+                    block += 15;
+                    continue;
+                }
                 if (atb_get(a, block) == AT_MARK) {
                     mark_subtree(a, block);
                 }

@@ -1,6 +1,7 @@
 # The numeric and message kernels: pure code below the object model (target ketch_leaf).
 add_library(ketch_leaf STATIC
   ${CMAKE_CURRENT_LIST_DIR}/compressed.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mpn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mpz.cpp
   ${CMAKE_CURRENT_LIST_DIR}/formatfloat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parsefloat.cpp

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "py/misc.h"
+#include "py/mpn.h"
 #include "supervisor/shared/background_callback.h"
 
 namespace {
@@ -15,104 +16,8 @@ constexpr size_t MAX_ALLOC = (size_t(1) << 30) - 1;  // the width of the alloc f
 
 // ---- Magnitudes ----
 
-size_t mpn_trim(const mpz_dig_t *d, size_t len) {
-    while (len > 0 && d[len - 1] == 0) len--;
-    return len;
-}
-
-int mpn_cmp(const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
-    if (alen != blen) return alen < blen ? -1 : 1;
-    for (size_t i = alen; i-- > 0;) {
-        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-    }
-    return 0;
-}
-
-// dest = a + b with alen >= blen; dest has alen + 1 digits and may be a or b.
-size_t mpn_add(mpz_dig_t *dest, const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
-    uint32_t carry = 0;
-    for (size_t i = 0; i < alen; i++) {
-        carry += uint32_t(a[i]) + (i < blen ? b[i] : 0);
-        dest[i] = mpz_dig_t(carry);
-        carry >>= 16;
-    }
-    dest[alen] = mpz_dig_t(carry);
-    return alen + carry;
-}
-
-// dest = a - b with a >= b; dest may be a or b.
-size_t mpn_sub(mpz_dig_t *dest, const mpz_dig_t *a, size_t alen, const mpz_dig_t *b, size_t blen) {
-    int32_t borrow = 0;
-    for (size_t i = 0; i < alen; i++) {
-        borrow += int32_t(a[i]) - (i < blen ? int32_t(b[i]) : 0);
-        dest[i] = mpz_dig_t(borrow);
-        borrow >>= 16;
-    }
-    return mpn_trim(dest, alen);
-}
-
-// z = z * mul + add in place; z has room for len + 1 digits.
-size_t mpn_mul_small_add(mpz_dig_t *z, size_t len, uint32_t mul, uint32_t add) {
-    uint32_t carry = add;
-    for (size_t i = 0; i < len; i++) {
-        carry += uint32_t(z[i]) * mul;
-        z[i] = mpz_dig_t(carry);
-        carry >>= 16;
-    }
-    z[len] = mpz_dig_t(carry);
-    return len + (carry != 0);
-}
-
-// z = z / divisor in place (divisor <= 65536); returns the remainder.
-uint32_t mpn_div_small(mpz_dig_t *z, size_t *len, uint32_t divisor) {
-    uint32_t rem = 0;
-    for (size_t i = *len; i-- > 0;) {
-        uint32_t cur = (rem << 16) | z[i];
-        z[i] = mpz_dig_t(cur / divisor);
-        rem = cur % divisor;
-    }
-    *len = mpn_trim(z, *len);
-    return rem;
-}
-
 int leading_zero_bits(mpz_dig_t d) {
     return __builtin_clz(uint32_t(d)) - 16;
-}
-
-// Long division of normalised magnitudes. rem holds the shifted dividend in nlen + 1 digits
-// and ends with the shifted remainder in its low dlen digits; quo gets nlen - dlen + 1 digits.
-void mpn_divmod_normalised(mpz_dig_t *quo, mpz_dig_t *rem, size_t nlen, const mpz_dig_t *den, size_t dlen) {
-    uint32_t top = den[dlen - 1];
-    for (size_t j = nlen - dlen + 1; j-- > 0;) {
-        // Estimate from the top two remainder digits: never too small, at most 2 too large.
-        uint32_t est = ((uint32_t(rem[j + dlen]) << 16) | rem[j + dlen - 1]) / top;
-        if (est > DIG_MASK) est = DIG_MASK;
-        uint32_t carry = 0;
-        int32_t borrow = 0;
-        for (size_t i = 0; i < dlen; i++) {
-            carry += est * den[i];
-            borrow += int32_t(rem[j + i]) - int32_t(carry & DIG_MASK);
-            carry >>= 16;
-            rem[j + i] = mpz_dig_t(borrow);
-            borrow >>= 16;
-        }
-        borrow += int32_t(rem[j + dlen]) - int32_t(carry);
-        rem[j + dlen] = mpz_dig_t(borrow);
-        int32_t sign = borrow >> 16;  // -1 while the partial remainder is negative
-        while (sign < 0) {
-            est--;
-            uint32_t sum = 0;
-            for (size_t i = 0; i < dlen; i++) {
-                sum += uint32_t(rem[j + i]) + den[i];
-                rem[j + i] = mpz_dig_t(sum);
-                sum >>= 16;
-            }
-            sum += rem[j + dlen];
-            rem[j + dlen] = mpz_dig_t(sum);
-            sign += int32_t(sum >> 16);
-        }
-        quo[j] = mpz_dig_t(est);
-    }
 }
 
 // ---- Sizing ----
@@ -122,7 +27,9 @@ void mpz_need_dig(mpz_t *z, size_t need) {
     if (z->fixed_dig) __builtin_trap();  // a caller's buffer is only ever an operand
     if (need < 2) need = 2;
     if (need > MAX_ALLOC) m_malloc_fail(need * sizeof(mpz_dig_t));
-    z->dig = m_renew(mpz_dig_t, z->dig, z->alloc, need);
+    // Digits hold no pointers: the collector never looks into them (a reallocation keeps that).
+    z->dig = z->alloc == 0 ? (mpz_dig_t *)m_malloc_without_collect(need * sizeof(mpz_dig_t))
+                           : m_renew(mpz_dig_t, z->dig, z->alloc, need);
     z->alloc = need;
 }
 
@@ -318,13 +225,13 @@ bool mpz_set_from_float(mpz_t *z, float value) {
 
 size_t mpz_set_from_str(mpz_t *z, const char *str, size_t len, bool neg, unsigned base) {
     set_zero(z);
-    // Digits gather in a machine word while base^count still fits a digit step, then go into
-    // z in one pass.
+    // Digits gather in a machine word while base^count still fits one, then go into z in one
+    // pass.
     uint32_t chunk = 0, scale = 1;
     auto flush = [&] {
         if (scale == 1) return;
-        mpz_need_dig(z, z->len + 1);
-        z->len = mpn_trim(z->dig, mpn_mul_small_add(z->dig, z->len, scale, chunk));
+        mpz_need_dig(z, z->len + 2);
+        z->len = mpn_mul_word_add(z->dig, z->len, scale, chunk);
         chunk = 0;
         scale = 1;
     };
@@ -338,7 +245,7 @@ size_t mpz_set_from_str(mpz_t *z, const char *str, size_t len, bool neg, unsigne
         else if (c >= 'A' && c <= 'Z') digit = c - 'A' + 10;
         else break;
         if (digit >= base) break;
-        if (scale * base > 65536) flush();
+        if (uint64_t(scale) * base > 0xFFFFFFFFu) flush();
         chunk = chunk * base + digit;
         scale *= base;
     }
@@ -423,20 +330,8 @@ void mpz_mul_inpl(mpz_t *dest, const mpz_t *lhs, const mpz_t *rhs) {
             rhs = &rhs_copy;
         }
     }
-    size_t alen = lhs->len, blen = rhs->len, n = alen + blen;
-    mpz_need_dig(dest, n);
-    memset(dest->dig, 0, n * sizeof(mpz_dig_t));
-    for (size_t i = 0; i < blen; i++) {
-        uint32_t carry = 0, b = rhs->dig[i];
-        for (size_t j = 0; j < alen; j++) {
-            carry += uint32_t(dest->dig[i + j]) + uint32_t(lhs->dig[j]) * b;
-            dest->dig[i + j] = mpz_dig_t(carry);
-            carry >>= 16;
-        }
-        dest->dig[i + alen] = mpz_dig_t(carry);
-        background_callback_run_all();
-    }
-    dest->len = mpn_trim(dest->dig, n);
+    mpz_need_dig(dest, mpn_mul_room(lhs->len, rhs->len));
+    dest->len = mpn_mul(dest->dig, lhs->dig, lhs->len, rhs->dig, rhs->len);
     dest->neg = lhs->neg != rhs->neg;
     if (copied_lhs) mpz_deinit(&lhs_copy);
     if (copied_rhs) mpz_deinit(&rhs_copy);
@@ -460,51 +355,19 @@ bool mpz_divmod_inpl(mpz_t *dest_quo, mpz_t *dest_rem, const mpz_t *lhs, const m
     if (rhs->len == 0) return false;
     bool lhs_neg = lhs->neg, rhs_neg = rhs->neg;
     size_t nlen = lhs->len, dlen = rhs->len;
-    // One block: the quotient, the shifted dividend with its extra digit, the shifted divisor.
+    // One block for the quotient and the remainder, which also holds |rhs| - |rem|.
     size_t qlen = nlen >= dlen ? nlen - dlen + 1 : 1;
-    size_t rem_size = nlen + 1 > dlen ? nlen + 1 : dlen;  // also holds |rhs| - |rem|
-    size_t work_size = qlen + rem_size + dlen;
-    mpz_dig_t *work = m_new(mpz_dig_t, work_size);
-    mpz_dig_t *quo = work, *rem = work + qlen, *den = rem + rem_size;
-    memset(quo, 0, qlen * sizeof(mpz_dig_t));
+    size_t rem_size = nlen > dlen ? nlen : dlen;
+    size_t work_size = qlen + rem_size;
+    mpz_dig_t *work = (mpz_dig_t *)m_malloc_without_collect(work_size * sizeof(mpz_dig_t));
+    mpz_dig_t *quo = work, *rem = work + qlen;
     size_t rlen;
     if (mpn_cmp(lhs->dig, nlen, rhs->dig, dlen) < 0) {
         if (nlen) memcpy(rem, lhs->dig, nlen * sizeof(mpz_dig_t));
         rlen = nlen;
         qlen = 0;
-    } else if (dlen == 1) {
-        // One-digit divisor (digit sums, decimal text): plain short division, top digit first.
-        uint32_t d = rhs->dig[0], r = 0;
-        for (size_t i = nlen; i-- > 0;) {
-            r = (r << 16) | lhs->dig[i];
-            quo[i] = mpz_dig_t(r / d);
-            r %= d;
-        }
-        rem[0] = mpz_dig_t(r);
-        rlen = r != 0 ? 1 : 0;
-        qlen = mpn_trim(quo, qlen);
     } else {
-        int shift = leading_zero_bits(rhs->dig[dlen - 1]);
-        uint32_t carry = 0;
-        for (size_t i = 0; i < dlen; i++) {
-            carry |= uint32_t(rhs->dig[i]) << shift;
-            den[i] = mpz_dig_t(carry);
-            carry >>= 16;
-        }
-        carry = 0;
-        for (size_t i = 0; i < nlen; i++) {
-            carry |= uint32_t(lhs->dig[i]) << shift;
-            rem[i] = mpz_dig_t(carry);
-            carry >>= 16;
-        }
-        rem[nlen] = mpz_dig_t(carry);
-        mpn_divmod_normalised(quo, rem, nlen, den, dlen);
-        for (size_t i = 0; i < dlen; i++) {  // shift the remainder back
-            uint32_t pair = rem[i] | (i + 1 < dlen ? uint32_t(rem[i + 1]) << 16 : 0);
-            rem[i] = mpz_dig_t(pair >> shift);
-        }
-        rlen = mpn_trim(rem, dlen);
-        qlen = mpn_trim(quo, qlen);
+        mpn_divmod(quo, &qlen, rem, &rlen, lhs->dig, nlen, rhs->dig, dlen);
     }
     // Floor semantics: with different signs the quotient rounds down and the remainder moves to
     // the divisor's side.
@@ -678,19 +541,19 @@ size_t mpz_as_str_inpl(const mpz_t *z, unsigned base, const char *prefix, char b
     if (z->len == 0) {
         *s++ = '0';
     } else {
-        // Divide by the largest power of the base that fits a digit's division step, and
-        // write that many digits per pass.
+        // Divide by the largest power of the base that fits a word, and write that many digits
+        // per pass.
         uint32_t chunk = base, per_chunk = 1;
-        while (uint64_t(chunk) * base <= 65536) {
+        while (uint64_t(chunk) * base <= 0xFFFFFFFFu) {
             chunk *= base;
             per_chunk++;
         }
         size_t len = z->len;
-        mpz_dig_t *dig = m_new(mpz_dig_t, len);
+        mpz_dig_t *dig = (mpz_dig_t *)m_malloc_without_collect(len * sizeof(mpz_dig_t));
         memcpy(dig, z->dig, len * sizeof(mpz_dig_t));
         size_t written = 0;
         while (len > 0) {
-            uint32_t rem = mpn_div_small(dig, &len, chunk);
+            uint32_t rem = mpn_div_word(dig, &len, chunk);
             for (uint32_t k = 0; k < per_chunk && (len > 0 || rem > 0); k++) {
                 unsigned d = rem % base;
                 rem /= base;

@@ -77,6 +77,13 @@ struct kt_state_mem_t {
     // a run of large allocations between collections does not rescan the filled heap each time.
     kt_state_mem_area_t *gc_run_hint_area;
     size_t gc_run_hint_atb_index;
+    // What the last fruitless search learnt: gc_run_fail_area holds no run of
+    // gc_run_fail_blocks free blocks or more at or after table byte gc_run_fail_atb_index. Later
+    // searches stop there instead of scanning the full part of the heap again; freeing a block
+    // there, or a collection, forgets it.
+    kt_state_mem_area_t *gc_run_fail_area;
+    size_t gc_run_fail_atb_index;
+    size_t gc_run_fail_blocks;
     size_t gc_collections; // collections so far: lets a caller tell whether one has run since
 };
 

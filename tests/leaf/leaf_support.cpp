@@ -25,6 +25,10 @@ void *m_malloc0(size_t n_bytes) {
     return m_malloc(n_bytes);
 }
 
+void *m_malloc_without_collect(size_t n_bytes) {
+    return m_malloc(n_bytes);
+}
+
 void *m_realloc(void *ptr, size_t new_n_bytes) {
     if (!ptr) return m_malloc(new_n_bytes);
     void *p = realloc(ptr, new_n_bytes ? new_n_bytes : 1);

@@ -303,8 +303,8 @@ TEST(Mpz, PowerMatchesGmp) {
     });
 }
 
-// Each row of a product hands control to the background work once, so long products do not
-// stall USB or displays.
+// Each row of a product (one per 32-bit word of the shorter operand) hands control to the
+// background work once, so long products do not stall USB or displays.
 TEST(Mpz, MultiplicationRunsBackgroundWorkOncePerRow) {
     Num a, b;
     a.dig.assign(40, 0x1234);
@@ -312,7 +312,104 @@ TEST(Mpz, MultiplicationRunsBackgroundWorkOncePerRow) {
     Big x(a), y(b), r;
     long before = leaf_background_runs;
     mpz_mul_inpl(&r.z, &x.z, &y.z);
-    EXPECT_EQ(leaf_background_runs - before, 25);
+    EXPECT_EQ(leaf_background_runs - before, 13);
+    before = leaf_background_runs;
+    mpz_mul_inpl(&r.z, &y.z, &x.z);
+    EXPECT_EQ(leaf_background_runs - before, 13) << "whichever side the shorter operand is on";
+}
+
+// Long operands: products above the Karatsuba threshold (balanced, lopsided, odd digit
+// counts, all-ones digits that carry everywhere), long division by divisors of many words,
+// and text of numbers many digit passes long.
+Num long_num(size_t digits) {
+    Num n;
+    switch (rng() % 4) {
+        case 0:
+            n.dig.assign(digits, 0xFFFF);
+            break;
+        case 1:  // a power of two, minus a little
+            n.dig.assign(digits, 0);
+            n.dig.back() = 1;
+            if (rng() % 2) {
+                n.dig.back() = 0;
+                for (size_t i = 0; i + 1 < digits; i++) n.dig[i] = 0xFFFF;
+            }
+            break;
+        default:
+            for (size_t i = 0; i < digits; i++) n.dig.push_back(interesting_digit());
+            break;
+    }
+    while (!n.dig.empty() && n.dig.back() == 0) n.dig.pop_back();
+    n.neg = rng() % 2 && !n.dig.empty();
+    return n;
+}
+
+size_t long_length() {
+    static const size_t lengths[] = {63, 64, 65, 127, 128, 129, 200, 257, 513, 1000};
+    return rng() % 3 ? lengths[rng() % 10] : 40 + rng() % 700;
+}
+
+TEST(Mpz, LongProductsMatchGmp) {
+    std::vector<Num> a, b;
+    std::vector<std::string> requests;
+    for (int i = 0; i < 300; i++) {
+        a.push_back(long_num(long_length()));
+        b.push_back(i % 7 == 0 ? a.back() : long_num(i % 3 ? long_length() : 1 + rng() % 130));
+        requests.push_back("mul " + hex(a.back()) + " " + hex(b.back()));
+    }
+    against_gmp(requests, [&](size_t i, const std::string &want) {
+        Big x(a[i]), y(b[i]), fresh;
+        mpz_mul_inpl(&fresh.z, &x.z, &y.z);
+        EXPECT_EQ(hex(&fresh.z), want);
+        mpz_mul_inpl(&x.z, &x.z, &y.z);
+        EXPECT_EQ(hex(&x.z), want) << "destination is the left operand";
+    });
+}
+
+TEST(Mpz, LongDivisionMatchesGmp) {
+    std::vector<Num> a, b;
+    std::vector<std::string> requests;
+    for (int i = 0; i < 600; i++) {
+        Num d;
+        do d = long_num(i % 4 ? 3 + rng() % 200 : long_length());
+        while (d.dig.empty());
+        Num n = long_num(d.dig.size() + rng() % 300);
+        if (i % 5 == 0 && !n.dig.empty()) {
+            // Dividends whose top words equal the divisor's: the quotient estimate saturates.
+            for (size_t k = 0; k < d.dig.size() && k < n.dig.size(); k++) {
+                n.dig[n.dig.size() - 1 - k] = d.dig[d.dig.size() - 1 - k];
+            }
+        }
+        a.push_back(n);
+        b.push_back(d);
+        requests.push_back("divmod " + hex(n) + " " + hex(d));
+    }
+    against_gmp(requests, [&](size_t i, const std::string &want) {
+        Big x(a[i]), y(b[i]), q, r;
+        ASSERT_TRUE(mpz_divmod_inpl(&q.z, &r.z, &x.z, &y.z));
+        EXPECT_EQ(hex(&q.z) + " " + hex(&r.z), want);
+    });
+}
+
+TEST(Mpz, LongTextMatchesGmp) {
+    std::vector<Num> a;
+    std::vector<std::string> requests;
+    for (int i = 0; i < 60; i++) {
+        Num n = long_num(long_length());
+        n.neg = false;
+        a.push_back(n);
+        requests.push_back("tostr " + std::to_string(i % 3 ? 10 : 2 + i % 35) + " " + hex(n));
+    }
+    against_gmp(requests, [&](size_t i, const std::string &digits) {
+        Big x(a[i]);
+        unsigned base = i % 3 ? 10 : 2 + i % 35;
+        std::vector<char> buf(mpz_as_str_size(&x.z, base, nullptr, 0));
+        size_t n = mpz_as_str_inpl(&x.z, base, nullptr, 'a', 0, buf.data());
+        EXPECT_EQ(std::string(buf.data(), n), digits);
+        Big back;
+        EXPECT_EQ(mpz_set_from_str(&back.z, buf.data(), n, false, base), n);
+        EXPECT_EQ(hex(&back.z), hex(&x.z));
+    });
 }
 
 // ---- Conversions ----
