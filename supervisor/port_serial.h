@@ -19,6 +19,8 @@ void port_serial_write(const char *text, size_t length);
 // The byte that raises KeyboardInterrupt when it arrives (-1: none). The receive path compares
 // every byte with it, drops what is queued and schedules the interrupt.
 void port_serial_set_interrupt_char(int c);
+// The armed character (-1: none), for the other receive paths that watch for it (the UARTs).
+int port_serial_interrupt_char(void);
 
 // Nothing will ever arrive again (the host's input was a pipe or file that has ended) and
 // everything received has been queued.

@@ -1,12 +1,13 @@
 # The operating-system substitute (threads, interrupts, kernel objects, clocks, devices, GPIO
-# over the simulated pin bank, and the simulation's controls), used by the port layer and the
-# simulated board.
+# over the simulated pin bank, I2C, SPI and UART over simulated controllers, and the
+# simulation's controls), used by the port layer and the simulated board.
 add_library(lodestone_rtos STATIC
   ${CMAKE_CURRENT_LIST_DIR}/device.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gpio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gpio_sim.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hwinfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/i2c.cpp
   ${CMAKE_CURRENT_LIST_DIR}/irq.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernel_core.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
@@ -20,10 +21,15 @@ add_library(lodestone_rtos STATIC
   ${CMAKE_CURRENT_LIST_DIR}/sem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_i2c.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim_pins.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_spi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim_uart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/timer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/timer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uart.cpp)
 find_package(Threads REQUIRED)
 target_link_libraries(lodestone_rtos PUBLIC Threads::Threads)
 

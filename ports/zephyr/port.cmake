@@ -1,6 +1,7 @@
 # The port layer (object library lodestone_port): port hooks, the nesting interrupt mask, the time
 # module's clocks and the simulated board's inputs. The host program (target lodestone, at the
-# top of the build tree) boots the simulated board: its harness (lodestone_sim), the
+# top of the build tree) boots the simulated board: its harness (lodestone_sim: options, resets,
+# control channel, event log, pins and bus logs), the
 # operating-system substitute, and the supervisor's entry (a stand-in until the run cycle
 # exists: lodestone_main_stub).
 add_library(lodestone_port OBJECT
@@ -16,13 +17,20 @@ add_library(lodestone_sim OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/sim/board_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/board_leds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/board_sim.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/bus_events.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/bus_names.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/bus_vcd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/control_channel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/event_log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/hex_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/host_pty.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/i2c_log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/pin_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/pin_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/pin_levels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/pin_names.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/sim/pin_vcd.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/sim/pin_vcd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sim/spi_log.cpp)
 
 add_library(lodestone_main_stub OBJECT ${CMAKE_CURRENT_LIST_DIR}/lodestone_main_stub.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_stub.cpp)

@@ -78,7 +78,7 @@ for bad in (5, "SAFE_MODE", m.ResetReason.POWER_ON):
         print("ValueError", e)
 m.on_next_reset(m.RunMode.NORMAL)
 import board
-for f in (board.I2C, board.UART, board.SAI0):
+for f in (board.SAI0,):
     try:
         f()
     except NotImplementedError as e:
@@ -93,9 +93,7 @@ for f in (board.I2C, board.UART, board.SAI0):
                                  "'microcontroller.ResetReason.WATCHDOG']")
         self.assertEqual(out[3], "microcontroller.RunMode.UF2 microcontroller.RunMode.BOOTLOADER None")
         self.assertEqual(out[4:7], ["ValueError Invalid run_mode"] * 3)
-        self.assertEqual(out[7:], ["NotImplementedError this firmware cannot make the board's I2C yet",
-                                   "NotImplementedError this firmware cannot make the board's UART yet",
-                                   "NotImplementedError this firmware cannot make the board's I2SOut yet"])
+        self.assertEqual(out[7:], ["NotImplementedError this firmware cannot make the board's I2SOut yet"])
 
     def test_each_operation_configures_the_pin_with_its_flags(self):
         steps = [

@@ -39,7 +39,7 @@ class WiringErrorsTest(unittest.TestCase):
         ("parts:\n  kind: led\n", 2, "'parts' must be a list of parts"),
         ("parts:\n  - led\n", 2, "a part must be a map of fields"),
         ("parts:\n  - pin: D13\n", 2, "a part needs the field 'kind'"),
-        ("parts:\n  - kind: lamp\n    pin: D13\n", 2, "no part kind 'lamp' (kinds: button, jumper, led, script)"),
+        ("parts:\n  - kind: lamp\n    pin: D13\n", 2, "no part kind 'lamp' (kinds: button, ds3231, eeprom, jumper, led, mcp9808, registers, script, spi_eeprom, tmp102, uart)"),
         ("parts:\n  - kind: led\n    active: low\n", 2, "part 'led1' (led): needs the field 'pin'"),
         ("parts:\n  - kind: led\n    pin: [D1, D2]\n", 3, "part 'led1' (led): 'pin' must be a pin name"),
         ("parts:\n  - kind: led\n    pin: D99\n", 3, "part 'led1' (led): no pin 'D99'"),

@@ -19,6 +19,7 @@
 #include "lib/rtos/sim_host.h"
 #include "ports/zephyr/sim/board_sim.h"
 #include "ports/zephyr/sim/event_log.h"
+#include "ports/zephyr/sim/host_pty.h"
 
 namespace {
 
@@ -53,74 +54,14 @@ void sleep_ms(int ms) {
     nanosleep(&nap, nullptr);
 }
 
-// A process of its own puts the terminal back (and removes the link) when the host program
-// ends, however it ends: it waits for the end of a pipe that only the host program holds,
-// across every reset's re-execution.
-void start_restorer(const termios *saved, const char *link) {
-    int ends[2];
-    if (pipe(ends) != 0) {
-        return;
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        for (int fd = 1; fd < 1024; fd++) {
-            if (fd != ends[0]) {
-                close(fd);
-            }
-        }
-        char byte;
-        for (;;) {
-            ssize_t got = read(ends[0], &byte, 1);
-            if (got == 0 || (got < 0 && errno != EINTR)) {
-                break;
-            }
-        }
-        if (saved != nullptr) {
-            tcsetattr(STDIN_FILENO, TCSADRAIN, saved);
-        }
-        if (link != nullptr) {
-            unlink(link);
-        }
-        _exit(0);
-    }
-    close(ends[0]);
-    if (pid < 0) {
-        close(ends[1]);
-    }
-}
-
-void make_raw(int fd) {
-    termios mode;
-    if (tcgetattr(fd, &mode) == 0) {
-        cfmakeraw(&mode);
-        tcsetattr(fd, TCSANOW, &mode);
-    }
-}
-
 bool open_pty(void) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        fprintf(stderr, "lodestone: cannot make a pseudo-terminal: %s\n", strerror(errno));
-        return false;
-    }
-    const char *slave = ptsname(master);
-    // The client finds the line raw, as a USB serial port is; picocom and screen set it anyway.
-    int slave_fd = open(slave, O_RDWR | O_NOCTTY);
-    if (slave_fd >= 0) {
-        make_raw(slave_fd);
-        close(slave_fd);
-    }
-    struct stat st;
-    if (lstat(pty_link, &st) == 0 && S_ISLNK(st.st_mode)) {
-        unlink(pty_link);
-    }
-    if (symlink(slave, pty_link) != 0) {
-        fprintf(stderr, "lodestone: cannot link %s to %s: %s\n", pty_link, slave, strerror(errno));
+    int master = sim_pty_open(pty_link);
+    if (master < 0) {
         return false;
     }
     input_fd = output_fd = master;
     on_pty = true;
-    start_restorer(nullptr, pty_link);
+    sim_restore_at_exit(nullptr, pty_link);
     char carry[32];
     snprintf(carry, sizeof carry, "pty:%d", master);
     setenv(carry_variable, carry, 1);
@@ -130,8 +71,8 @@ bool open_pty(void) {
 void open_stdio(void) {
     termios saved;
     if (isatty(input_fd) && tcgetattr(input_fd, &saved) == 0) {
-        start_restorer(&saved, nullptr);
-        make_raw(input_fd);
+        sim_restore_at_exit(&saved, nullptr);
+        sim_make_raw(input_fd);
         on_terminal = true;
     }
     setenv(carry_variable, on_terminal ? "terminal" : "stdio", 1);

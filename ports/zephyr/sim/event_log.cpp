@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "lib/rtos/sim_clock.h"
 #include "lib/rtos/sim_host.h"
@@ -104,6 +105,8 @@ void drop_partial_field(sim_event_t *event, size_t mark) {
 
 k_ticks_t sim_board_time(void) { return time_base.load() + sim_clock_peek(); }
 
+k_ticks_t sim_board_time_at(k_ticks_t uptime) { return time_base.load() + uptime; }
+
 void sim_event_begin(sim_event_t *event, const char *name) {
     event->length = 0;
     event->overflow = false;
@@ -138,6 +141,13 @@ void sim_event_add_word(sim_event_t *event, const char *key, uint32_t value) {
     char text[12];
     snprintf(text, sizeof text, "0x%08" PRIx32, value);
     sim_event_add_str(event, key, text);
+}
+
+void sim_event_add_json(sim_event_t *event, const char *key, const char *json) {
+    size_t mark = event->length;
+    append_key(event, key);
+    append_raw(event, json, strlen(json));
+    drop_partial_field(event, mark);
 }
 
 void sim_event_emit(sim_event_t *event) {

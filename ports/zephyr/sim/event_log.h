@@ -20,6 +20,8 @@ void sim_event_add_int(sim_event_t *event, const char *key, int64_t value);
 void sim_event_add_bool(sim_event_t *event, const char *key, bool value);
 // A 32-bit word as a "0x%08x" string.
 void sim_event_add_word(sim_event_t *event, const char *key, uint32_t value);
+// A value already in JSON (an array or object the caller built and knows to be valid).
+void sim_event_add_json(sim_event_t *event, const char *key, const char *json);
 // Writes the line; an event too large for the buffer is written with "truncated": true.
 void sim_event_emit(sim_event_t *event);
 
@@ -29,3 +31,5 @@ int sim_event_log_fd(void);
 void sim_event_log_set_time_base(k_ticks_t base);
 // Board time: the time base plus the uptime.
 k_ticks_t sim_board_time(void);
+// The board time at an uptime of this boot.
+k_ticks_t sim_board_time_at(k_ticks_t uptime);

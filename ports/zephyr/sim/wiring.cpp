@@ -15,6 +15,7 @@
 
 #include "lib/rtos/sim_pins.h"
 #include "ports/zephyr/sim/board_sim.h"
+#include "ports/zephyr/sim/bus_logs.h"
 #include "ports/zephyr/sim/pin_names.h"
 #include "ports/zephyr/sim/pin_vcd.h"
 
@@ -34,7 +35,7 @@ int line_of_node(const YAML::Node &node) { return node.Mark().is_null() ? 0 : no
 
 const char *path_option = nullptr;
 std::string file_directory;
-std::string events_output, vcd_output;
+std::string events_output, vcd_output, i2c_log_output, spi_log_output;
 int floating_level = -1;
 std::vector<std::unique_ptr<sim_part_t>> parts;
 // pin -> the part that claimed it.
@@ -338,6 +339,8 @@ void read_outputs_section(const YAML::Node &node) {
     sim_fields_t fields(node, nullptr, "outputs");
     events_output = fields.output_path("events", "");
     vcd_output = fields.output_path("vcd", "");
+    i2c_log_output = fields.output_path("i2c_log", "");
+    spi_log_output = fields.output_path("spi_log", "");
     fields.finish();
 }
 
@@ -379,15 +382,7 @@ void read_part(const YAML::Node &node, std::map<std::string, int> &counts) {
     fields.finish();
 }
 
-void read_file(const char *path) {
-    YAML::Node root;
-    try {
-        root = YAML::LoadFile(path);
-    } catch (const YAML::BadFile &) {
-        fail_at(0, std::string("cannot read it: ") + strerror(errno));
-    } catch (const YAML::Exception &error) {
-        fail_at(error.mark.is_null() ? 0 : error.mark.line + 1, "not YAML: " + error.msg);
-    }
+void read_root(const YAML::Node &root) {
     if (root.IsNull()) {
         return; // an empty file attaches nothing
     }
@@ -415,6 +410,23 @@ void read_file(const char *path) {
     }
 }
 
+void read_file(const char *path) {
+    YAML::Node root;
+    try {
+        root = YAML::LoadFile(path);
+    } catch (const YAML::BadFile &) {
+        fail_at(0, std::string("cannot read it: ") + strerror(errno));
+    } catch (const YAML::Exception &error) {
+        fail_at(error.mark.is_null() ? 0 : error.mark.line + 1, "not YAML: " + error.msg);
+    }
+    read_root(root);
+}
+
+// Without a wiring file the board has the parts it usually carries on its I2C bus.
+constexpr const char *default_wiring = "parts:\n"
+                                       "  - {kind: eeprom, name: eeprom, bus: I2C, address: 0x50}\n"
+                                       "  - {kind: tmp102, name: tmp102, bus: I2C, address: 0x48}\n";
+
 bool apply_wiring(const char *value) { return (path_option = value), true; }
 
 SIM_OPTION_DEFINE(option_wiring, "--wiring", "FILE", apply_wiring,
@@ -423,6 +435,7 @@ SIM_OPTION_DEFINE(option_wiring, "--wiring", "FILE", apply_wiring,
 // Every boot reads the file anew.
 bool configure() {
     if (path_option == nullptr) {
+        read_root(YAML::Load(default_wiring));
         return true;
     }
     file_directory = directory_of(path_option);
@@ -445,6 +458,12 @@ bool configure() {
     }
     if (!vcd_output.empty()) {
         sim_vcd_set_default_path(vcd_output.c_str());
+    }
+    if (!i2c_log_output.empty()) {
+        sim_i2c_log_set_default_path(i2c_log_output.c_str());
+    }
+    if (!spi_log_output.empty()) {
+        sim_spi_log_set_default_path(spi_log_output.c_str());
     }
     return true;
 }

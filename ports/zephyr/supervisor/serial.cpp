@@ -53,7 +53,9 @@ size_t sim_console_board_receive(const uint8_t *bytes, size_t length) {
     return batch.taken;
 }
 
-int sim_console_board_interrupt_char(void) { return interrupt_char.load(std::memory_order_relaxed); }
+int sim_console_board_interrupt_char(void) { return port_serial_interrupt_char(); }
+
+int port_serial_interrupt_char(void) { return interrupt_char.load(std::memory_order_relaxed); }
 
 void port_serial_init(void) { console_exists.store(true); }
 
