@@ -187,7 +187,10 @@ kt_obj_t load_found(qstr full_name, import_path_t *p, found_t found, kt_obj_t ou
 }
 
 KT_NORETURN void raise_no_module(qstr full_name) {
-    kt_raise_msg_varg(&kt_type_ModuleNotFoundError, KT_ERROR_TEXT("No module named '%q'"), full_name);
+    kt_obj_t exc = kt_obj_new_exception_msg_varg(&kt_type_ModuleNotFoundError, KT_ERROR_TEXT("No module named '%q'"),
+                                                 full_name);
+    kt_obj_exception_set_attr(exc, KT_QSTR_name, kt_obj_new_qstr(full_name));
+    nlr_raise(exc);
 }
 
 size_t sys_path_items(kt_obj_t **items) {

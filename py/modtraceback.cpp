@@ -160,10 +160,7 @@ struct frame_t {
 
 // The frames of the traceback record, outermost first, that the limit keeps. Entries of a
 // compile step (no block name) are the SyntaxError's place, shown with its own lines.
-void add_frames(pieces_t *p, kt_obj_t exc, const char *header) {
-    size_t n_words;
-    size_t *words;
-    kt_obj_exception_get_traceback(exc, &n_words, &words);
+void add_record_frames(pieces_t *p, size_t n_words, const size_t *words, const char *header) {
     size_t n = 0;
     for (size_t i = 0; i < n_words / 3; ++i) {
         n += words[3 * i + 2] != 0;
@@ -213,6 +210,13 @@ void add_frames(pieces_t *p, kt_obj_t exc, const char *header) {
         end_piece(p);
     }
     flush_repeats();
+}
+
+void add_frames(pieces_t *p, kt_obj_t exc, const char *header) {
+    size_t n_words;
+    size_t *words;
+    kt_obj_exception_get_traceback(exc, &n_words, &words);
+    add_record_frames(p, n_words, words, header);
 }
 
 // ---- The exception line ----------------------------------------------------------------------
@@ -531,15 +535,20 @@ void init_pieces(pieces_t *p, kt_obj_t limit, bool chain) {
     p->need_close = false;
 }
 
+// Printing goes to file, a stream, or standard error when it is None.
+kt_print_t sink_for(kt_obj_t file) {
+    if (file == kt_const_none) {
+        return kt_stderr_print;
+    }
+    kt_get_stream_raise(file, KT_STREAM_OP_WRITE);
+    return {KT_OBJ_TO_PTR(file), kt_stream_write_adaptor};
+}
+
 } // namespace
 
 kt_obj_t kt_traceback_print_exception(kt_obj_t exc, kt_obj_t value, kt_obj_t tb, kt_obj_t limit, kt_obj_t file,
                                       bool chain) {
-    kt_print_t print = kt_stderr_print;
-    if (file != kt_const_none) {
-        kt_get_stream_raise(file, KT_STREAM_OP_WRITE);
-        print = {KT_OBJ_TO_PTR(file), kt_stream_write_adaptor};
-    }
+    kt_print_t print = sink_for(file);
     pieces_t p;
     init_pieces(&p, limit, chain);
     p.print = &print;
@@ -555,6 +564,26 @@ kt_obj_t kt_traceback_format_exception(kt_obj_t exc, kt_obj_t value, kt_obj_t tb
     report(&p, value_of(exc, value, tb), value == KT_OBJ_NULL ? KT_OBJ_NULL : tb);
     vstr_clear(&p.piece);
     return p.list;
+}
+
+kt_obj_t kt_traceback_format_tb(kt_obj_t tb, kt_obj_t limit, kt_obj_t file, bool to_file) {
+    if (tb != kt_const_none && !kt_obj_is_exact_type(tb, &kt_type_traceback)) {
+        kt_raise_TypeError(KT_ERROR_TEXT("invalid traceback object given as tb"));
+    }
+    kt_print_t print = sink_for(file);
+    pieces_t p;
+    init_pieces(&p, limit, false);
+    if (to_file) {
+        p.print = &print;
+    } else {
+        p.list = kt_obj_new_list(0, nullptr);
+    }
+    if (tb != kt_const_none) {
+        const kt_obj_traceback_t *record = (const kt_obj_traceback_t *)KT_OBJ_TO_PTR(tb);
+        add_record_frames(&p, record->len, record->data, "");
+    }
+    vstr_clear(&p.piece);
+    return to_file ? kt_const_none : p.list;
 }
 
 kt_obj_t kt_traceback_format_exception_only(kt_obj_t exc, kt_obj_t value) {

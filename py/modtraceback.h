@@ -11,6 +11,9 @@ kt_obj_t kt_traceback_print_exception(kt_obj_t exc, kt_obj_t value, kt_obj_t tb,
                                       bool chain);
 // The list of strings print_exception would print, as CPython divides them.
 kt_obj_t kt_traceback_format_exception(kt_obj_t exc, kt_obj_t value, kt_obj_t tb, kt_obj_t limit, bool chain);
+// The frames of a traceback object (or None) as format_tb lists them, or printed (print_tb) to
+// file, standard error when it is None.
+kt_obj_t kt_traceback_format_tb(kt_obj_t tb, kt_obj_t limit, kt_obj_t file, bool to_file);
 // The exception line (and a SyntaxError's place lines) and the notes.
 kt_obj_t kt_traceback_format_exception_only(kt_obj_t exc, kt_obj_t value);
 // What an uncaught exception shows when CPython's text is wanted (the host runner).

@@ -92,7 +92,27 @@ kt_obj_t traceback_format_exc(size_t n_args, const kt_obj_t *args, kt_map_t *kw_
     return kt_obj_new_str_from_utf8_vstr(&text);
 }
 
+constinit const kt_arg_t tb_args[] = {
+    {KT_QSTR_tb, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
+    {KT_QSTR_limit, KT_ARG_OBJ, {.u_obj = KT_ROM_NONE}},
+    {KT_QSTR_file, KT_ARG_OBJ, {.u_obj = KT_ROM_NONE}},
+};
+
+kt_obj_t traceback_print_tb(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    kt_arg_val_t v[KT_ARRAY_SIZE(tb_args)];
+    kt_arg_parse_all(n_args, args, kw_args, KT_ARRAY_SIZE(tb_args), tb_args, v);
+    return kt_traceback_format_tb(v[0].u_obj, v[1].u_obj, v[2].u_obj, true);
+}
+
+kt_obj_t traceback_format_tb(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    kt_arg_val_t v[KT_ARRAY_SIZE(tb_args) - 1];
+    kt_arg_parse_all(n_args, args, kw_args, KT_ARRAY_SIZE(tb_args) - 1, tb_args, v);
+    return kt_traceback_format_tb(v[0].u_obj, v[1].u_obj, kt_const_none, false);
+}
+
 KT_DEFINE_CONST_FUN_OBJ_KW(traceback_print_exception_obj, 1, traceback_print_exception);
+KT_DEFINE_CONST_FUN_OBJ_KW(traceback_print_tb_obj, 1, traceback_print_tb);
+KT_DEFINE_CONST_FUN_OBJ_KW(traceback_format_tb_obj, 1, traceback_format_tb);
 KT_DEFINE_CONST_FUN_OBJ_KW(traceback_format_exception_obj, 1, traceback_format_exception);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(traceback_format_exception_only_obj, 1, 2, traceback_format_exception_only);
 KT_DEFINE_CONST_FUN_OBJ_KW(traceback_print_exc_obj, 0, traceback_print_exc);
@@ -105,6 +125,8 @@ KT_CONSTINIT const kt_rom_map_elem_t traceback_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_format_exception_only), KT_ROM_PTR(&traceback_format_exception_only_obj)},
     {KT_ROM_QSTR(KT_QSTR_print_exc), KT_ROM_PTR(&traceback_print_exc_obj)},
     {KT_ROM_QSTR(KT_QSTR_print_exception), KT_ROM_PTR(&traceback_print_exception_obj)},
+    {KT_ROM_QSTR(KT_QSTR_format_tb), KT_ROM_PTR(&traceback_format_tb_obj)},
+    {KT_ROM_QSTR(KT_QSTR_print_tb), KT_ROM_PTR(&traceback_print_tb_obj)},
 };
 
 KT_DEFINE_CONST_DICT(traceback_module_globals, traceback_module_globals_table);

@@ -15,6 +15,7 @@
 #include "py/objlist.h"
 #include "py/objslice.h"
 #include "py/objstr.h"
+#include "py/objtuple.h"
 #include "py/objtype.h"
 #include "py/print.h"
 #include "py/runtime.h"
@@ -27,6 +28,13 @@ kt_obj_array_t *array_obj(kt_obj_t o) { return (kt_obj_array_t *)KT_OBJ_TO_PTR(o
 int code_of(const kt_obj_array_t *a) { return (int)(a->typecode & ~KT_OBJ_ARRAY_TYPECODE_FLAG_RW); }
 size_t item_size(const kt_obj_array_t *a) { return kt_binary_get_size(code_of(a)); }
 bool is_view(const kt_obj_array_t *a) { return a->base.type == &kt_type_memoryview; }
+bool is_writable(const kt_obj_array_t *a) { return !is_view(a) || (a->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW); }
+
+void check_writable(const kt_obj_array_t *a) {
+    if (!is_writable(a)) {
+        kt_raise_TypeError(KT_ERROR_TEXT("cannot modify read-only memory"));
+    }
+}
 
 // a itself, unless it is a released view.
 kt_obj_array_t *usable(kt_obj_array_t *a) {
@@ -438,9 +446,7 @@ void array_store_slice(kt_obj_array_t *a, const kt_bound_slice_t *s, kt_obj_t va
     size_t start = (size_t)s->start, stop = (size_t)s->stop;
     size_t n = info.len / size, removed = stop - start;
     if (is_view(a)) {
-        if (!(a->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW)) {
-            kt_raise_TypeError(KT_ERROR_TEXT("memoryview is read-only"));
-        }
+        check_writable(a);
         if (n != removed) {
             kt_raise_ValueError(KT_ERROR_TEXT("memoryview slice assignment must keep the length"));
         }
@@ -519,7 +525,7 @@ kt_obj_t array_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
             size_t n = (size_t)(s.stop - s.start);
             if (is_view(a)) {
                 const kt_obj_memoryview_t *v = (const kt_obj_memoryview_t *)a;
-                return new_view(code_of(a), (a->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW) != 0, n, a->items,
+                return new_view(code_of(a), is_writable(a), n, a->items,
                                 a->free + (size_t)s.start, v->owner);
             }
             kt_obj_array_t *r = new_array(a->base.type, code_of(a), 0);
@@ -545,16 +551,14 @@ kt_obj_t array_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
     if (value == KT_OBJ_SENTINEL) {
         return kt_binary_get_val_array(code_of(a), data_of(a), i);
     }
-    if (is_view(a) && !(a->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW)) {
-        kt_raise_TypeError(KT_ERROR_TEXT("memoryview is read-only"));
-    }
+    check_writable(a);
     kt_binary_set_val_array(code_of(a), data_of(a), i, value);
     return kt_const_none;
 }
 
 kt_int_t array_get_buffer(kt_obj_t self, kt_buffer_info_t *info, kt_uint_t flags) {
     kt_obj_array_t *a = usable(array_obj(self));
-    if ((flags & KT_BUFFER_WRITE) && is_view(a) && !(a->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW)) {
+    if ((flags & KT_BUFFER_WRITE) && !is_writable(a)) {
         return 1;
     }
     info->buf = data_of(a);
@@ -680,6 +684,97 @@ kt_obj_t array_insert(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
 }
 KT_DEFINE_CONST_FUN_OBJ_3(array_insert_obj, array_insert);
 
+// The first index in start..stop whose item equals value, or -1.
+int64_t array_find(const kt_obj_array_t *a, kt_obj_t value, size_t start, size_t stop) {
+    for (size_t i = start; i < stop && i < a->len; ++i) {
+        if (kt_obj_same_or_equal(kt_binary_get_val_array(code_of(a), data_of(a), i), value)) {
+            return (int64_t)i;
+        }
+    }
+    return -1;
+}
+
+// index(value[, start[, stop]]), bounds counted as in list.index.
+kt_obj_t array_index(size_t n_args, const kt_obj_t *args) {
+    kt_obj_array_t *a = array_self(args[0]);
+    size_t start = n_args > 2 ? kt_get_index(a->base.type, a->len, args[2], true) : 0;
+    size_t stop = n_args > 3 ? kt_get_index(a->base.type, a->len, args[3], true) : a->len;
+    int64_t i = array_find(a, args[1], start, stop);
+    if (i < 0) {
+        kt_raise_ValueError(KT_ERROR_TEXT("array.index(x): x not in array"));
+    }
+    return kt_obj_new_small_int((kt_int_t)i);
+}
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(array_index_obj, 2, 4, array_index);
+
+kt_obj_t array_count(kt_obj_t self, kt_obj_t value) {
+    kt_obj_array_t *a = array_self(self);
+    kt_int_t n = 0;
+    for (int64_t i = array_find(a, value, 0, a->len); i >= 0; i = array_find(a, value, (size_t)i + 1, a->len)) {
+        ++n;
+    }
+    return kt_obj_new_small_int(n);
+}
+KT_DEFINE_CONST_FUN_OBJ_2(array_count_obj, array_count);
+
+kt_obj_t array_remove(kt_obj_t self, kt_obj_t value) {
+    kt_obj_array_t *a = growable_self(self);
+    int64_t i = array_find(a, value, 0, a->len);
+    if (i < 0) {
+        kt_raise_ValueError(KT_ERROR_TEXT("array.remove(x): x not in array"));
+    }
+    kt_bound_slice_t one = {(kt_int_t)i, (kt_int_t)i + 1, 1};
+    a->len = kt_seq_delete_slice(data_of(a), item_size(a), a->len, &one);
+    a->free += 1;
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_2(array_remove_obj, array_remove);
+
+// Swaps the items end for end (reverse) or the bytes within each item (byteswap).
+void swap_units(uint8_t *data, size_t count, size_t unit) {
+    for (size_t i = 0, j = count; i + 1 < j--; ++i) {
+        uint8_t tmp[8];
+        std::memcpy(tmp, data + i * unit, unit);
+        std::memcpy(data + i * unit, data + j * unit, unit);
+        std::memcpy(data + j * unit, tmp, unit);
+    }
+}
+
+kt_obj_t array_reverse(kt_obj_t self) {
+    kt_obj_array_t *a = growable_self(self);
+    swap_units(data_of(a), a->len, item_size(a));
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_1(array_reverse_obj, array_reverse);
+
+kt_obj_t array_byteswap(kt_obj_t self) {
+    kt_obj_array_t *a = growable_self(self);
+    size_t size = item_size(a);
+    for (size_t i = 0; i < a->len; ++i) {
+        swap_units(data_of(a) + i * size, size, 1);
+    }
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_1(array_byteswap_obj, array_byteswap);
+
+// fromlist(list): every item is checked before any is added.
+kt_obj_t array_fromlist(kt_obj_t self, kt_obj_t list) {
+    kt_obj_array_t *a = growable_self(self);
+    if (!kt_obj_is_exact_type(list, &kt_type_list)) {
+        list = kt_obj_cast_to_native_base_or_raise(list, &kt_type_list);
+    }
+    size_t n;
+    kt_obj_t *items;
+    kt_obj_list_get(list, &n, &items);
+    kt_obj_array_t *staged = new_array(&kt_type_array, code_of(a), n);
+    for (size_t i = 0; i < n; ++i) {
+        kt_binary_set_val_array(code_of(a), staged->items, i, items[i]);
+    }
+    array_append_bytes(a, data_of(staged), n * item_size(a));
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_2(array_fromlist_obj, array_fromlist);
+
 KT_CONSTINIT const kt_rom_map_elem_t array_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_append), KT_ROM_PTR(&kt_array_append_obj)},
     {KT_ROM_QSTR(KT_QSTR_extend), KT_ROM_PTR(&kt_array_extend_obj)},
@@ -688,10 +783,48 @@ KT_CONSTINIT const kt_rom_map_elem_t array_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_tolist), KT_ROM_PTR(&array_tolist_obj)},
     {KT_ROM_QSTR(KT_QSTR_pop), KT_ROM_PTR(&array_pop_obj)},
     {KT_ROM_QSTR(KT_QSTR_insert), KT_ROM_PTR(&array_insert_obj)},
+    {KT_ROM_QSTR(KT_QSTR_index), KT_ROM_PTR(&array_index_obj)},
+    {KT_ROM_QSTR(KT_QSTR_count), KT_ROM_PTR(&array_count_obj)},
+    {KT_ROM_QSTR(KT_QSTR_remove), KT_ROM_PTR(&array_remove_obj)},
+    {KT_ROM_QSTR(KT_QSTR_reverse), KT_ROM_PTR(&array_reverse_obj)},
+    {KT_ROM_QSTR(KT_QSTR_byteswap), KT_ROM_PTR(&array_byteswap_obj)},
+    {KT_ROM_QSTR(KT_QSTR_fromlist), KT_ROM_PTR(&array_fromlist_obj)},
 };
 KT_DEFINE_CONST_DICT(array_locals_dict, array_locals_table);
 
-// itemsize and typecode of an array; itemsize, format, nbytes, readonly and obj of a view.
+// The attributes a one-dimensional, contiguous view has beyond itemsize, format, nbytes,
+// readonly and obj.
+bool view_layout_attr(kt_obj_array_t *a, qstr attr, kt_obj_t *dest) {
+    kt_obj_t one;
+    switch (attr) {
+        case KT_QSTR_ndim:
+            dest[0] = kt_obj_new_small_int(1);
+            break;
+        case KT_QSTR_shape:
+            one = kt_obj_new_int_from_uint((kt_uint_t)a->len);
+            dest[0] = kt_obj_new_tuple(1, &one);
+            break;
+        case KT_QSTR_strides:
+            one = kt_obj_new_small_int((kt_int_t)item_size(a));
+            dest[0] = kt_obj_new_tuple(1, &one);
+            break;
+        case KT_QSTR_suboffsets:
+            dest[0] = kt_obj_new_tuple(0, nullptr);
+            break;
+        case KT_QSTR_contiguous:
+        case KT_QSTR_c_contiguous:
+        case KT_QSTR_f_contiguous:
+            dest[0] = kt_const_true;
+            break;
+        default:
+            return false; // a method, which a released view may still look up
+    }
+    usable(a);
+    return true;
+}
+
+// itemsize and typecode of an array; itemsize, format, nbytes, readonly, obj and the layout of
+// a view.
 void array_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     if (dest[0] != KT_OBJ_NULL) {
         return; // read-only
@@ -706,24 +839,61 @@ void array_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     } else if (view && attr == KT_QSTR_nbytes) {
         dest[0] = kt_obj_new_int_from_uint((kt_uint_t)(usable(a)->len * item_size(a)));
     } else if (view && attr == KT_QSTR_readonly) {
-        dest[0] = kt_obj_new_bool(!(usable(a)->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW));
+        dest[0] = kt_obj_new_bool(!is_writable(usable(a)));
     } else if (view && attr == KT_QSTR_obj) {
         kt_obj_t owner = ((const kt_obj_memoryview_t *)usable(a))->owner;
         dest[0] = owner == KT_OBJ_NULL ? kt_const_none : owner;
-    } else {
+    } else if (!view || !view_layout_attr(a, attr, dest)) {
         dest[1] = KT_OBJ_SENTINEL; // the methods
     }
 }
 
-kt_obj_t memoryview_cast(kt_obj_t self_in, kt_obj_t code) {
-    kt_obj_array_t *a = array_self(self_in);
-    int typecode = typecode_from(code);
-    size_t bytes = a->len * item_size(a);
-    const kt_obj_memoryview_t *v = (const kt_obj_memoryview_t *)a;
-    return new_view(typecode, (a->typecode & KT_OBJ_ARRAY_TYPECODE_FLAG_RW) != 0, bytes / kt_binary_get_size(typecode),
-                    data_of(a), 0, v->owner);
+bool is_byte_format(int typecode) {
+    int c = folded_code(typecode);
+    return c == 'B' || c == 'b';
 }
-KT_DEFINE_CONST_FUN_OBJ_2(memoryview_cast_obj, memoryview_cast);
+
+// cast(format[, shape]): the same bytes seen as other items. One side must be a byte format,
+// as items of two wider formats need not line up; views here have one dimension.
+kt_obj_t memoryview_cast(size_t n_args, const kt_obj_t *args) {
+    kt_obj_array_t *a = array_self(args[0]);
+    int typecode = typecode_from(args[1]);
+    if (!is_byte_format(code_of(a)) && !is_byte_format(typecode)) {
+        kt_raise_TypeError(KT_ERROR_TEXT("memoryview: cannot cast between two non-byte formats"));
+    }
+    size_t bytes = a->len * item_size(a), size = kt_binary_get_size(typecode);
+    if (bytes % size != 0) {
+        kt_raise_TypeError(KT_ERROR_TEXT("memoryview: length is not a multiple of itemsize"));
+    }
+    if (n_args > 2) {
+        size_t dims;
+        kt_obj_t *shape;
+        kt_obj_get_array(args[2], &dims, &shape);
+        if (dims != 1) {
+            kt_raise_NotImplementedError(KT_ERROR_TEXT("memoryview: only one dimension"));
+        }
+        if (kt_obj_get_int(shape[0]) != (kt_int_t)(bytes / size)) {
+            kt_raise_TypeError(KT_ERROR_TEXT("memoryview: product(shape) * itemsize != buffer size"));
+        }
+    }
+    const kt_obj_memoryview_t *v = (const kt_obj_memoryview_t *)a;
+    return new_view(typecode, is_writable(a), bytes / size, data_of(a), 0, v->owner);
+}
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(memoryview_cast_obj, 2, 3, memoryview_cast);
+
+// A read-only view of the same items.
+kt_obj_t memoryview_toreadonly(kt_obj_t self) {
+    kt_obj_array_t *a = array_self(self);
+    const kt_obj_memoryview_t *v = (const kt_obj_memoryview_t *)a;
+    return new_view(code_of(a), false, a->len, a->items, a->free, v->owner);
+}
+KT_DEFINE_CONST_FUN_OBJ_1(memoryview_toreadonly_obj, memoryview_toreadonly);
+
+void memoryview_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
+    (void)kind;
+    const kt_obj_memoryview_t *v = (const kt_obj_memoryview_t *)KT_OBJ_TO_PTR(self);
+    kt_printf(print, "<%smemory at %p>", v->released ? "released " : "", KT_OBJ_TO_PTR(self));
+}
 
 // The view lets go of the buffer: it becomes empty, and any later use raises ValueError.
 kt_obj_t memoryview_release(kt_obj_t self) {
@@ -755,6 +925,7 @@ KT_CONSTINIT const kt_rom_map_elem_t memoryview_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_tobytes), KT_ROM_PTR(&array_tobytes_obj)},
     {KT_ROM_QSTR(KT_QSTR_tolist), KT_ROM_PTR(&array_tolist_obj)},
     {KT_ROM_QSTR(KT_QSTR_release), KT_ROM_PTR(&memoryview_release_obj)},
+    {KT_ROM_QSTR(KT_QSTR_toreadonly), KT_ROM_PTR(&memoryview_toreadonly_obj)},
     {KT_ROM_QSTR(KT_QSTR___enter__), KT_ROM_PTR(&memoryview_enter_obj)},
     {KT_ROM_QSTR(KT_QSTR___exit__), KT_ROM_PTR(&memoryview_exit_obj)},
 };
@@ -771,7 +942,7 @@ KT_DEFINE_CONST_OBJ_TYPE(kt_type_bytearray, KT_QSTR_bytearray, KT_TYPE_FLAG_STAC
                          array_unary_op, binary_op, array_binary_op, subscr, array_subscr, buffer, array_get_buffer,
                          locals_dict, &kt_bytearray_locals_dict);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_memoryview, KT_QSTR_memoryview, KT_TYPE_FLAG_STACK_SLICE | KT_TYPE_FLAG_EQ_ANY_TYPE,
-                         make_new, memoryview_make_new, iter, array_getiter, unary_op, array_unary_op, binary_op,
+                         make_new, memoryview_make_new, print, memoryview_print, iter, array_getiter, unary_op, array_unary_op, binary_op,
                          array_binary_op, locals_dict, &memoryview_locals_dict, subscr, array_subscr, buffer,
                          array_get_buffer, attr, array_attr);
 

@@ -294,9 +294,27 @@ KT_DEFINE_EXCEPTION(UserWarning, Warning);
 
 // ---- Construction ----
 
+// ImportError(msg, name=..., path=...): the two keywords become its attributes.
+void store_import_keywords(kt_obj_t exc, size_t n_kw, const kt_obj_t *kw) {
+    for (size_t i = 0; i < n_kw; ++i) {
+        kt_obj_t key = kw[2 * i];
+        qstr attr = kt_obj_is_qstr(key) ? kt_obj_qstr_value(key) : (qstr)KT_QSTR_;
+        if (attr != KT_QSTR_name && attr != KT_QSTR_path) {
+            kt_raise_TypeError_varg(KT_ERROR_TEXT("'%q' is an invalid keyword argument for %q()"), attr,
+                                    (qstr)kt_obj_get_type(exc)->name);
+        }
+        kt_obj_exception_set_attr(exc, attr, kw[2 * i + 1]);
+    }
+}
+
 kt_obj_t kt_obj_exception_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     if (n_kw != 0) {
-        kt_raise_TypeError(KT_ERROR_TEXT("function doesn't take keyword arguments"));
+        if (!kt_obj_type_is_subclass_fast(type, &kt_type_ImportError)) {
+            kt_raise_TypeError(KT_ERROR_TEXT("function doesn't take keyword arguments"));
+        }
+        kt_obj_t exc = kt_obj_exception_make_new(type, n_args, 0, args);
+        store_import_keywords(exc, n_kw, args + n_args);
+        return exc;
     }
     if (n_args > 0xffff) {
         kt_raise_TypeError(KT_ERROR_TEXT("function takes too many arguments"));

@@ -314,6 +314,12 @@ kt_obj_t class_attr(kt_obj_exception_t *e, qstr attr) {
     if (attr == KT_QSTR_value && e->base.type == &kt_type_StopIteration) {
         return arg_or_none(e, 0);
     }
+    if (attr == KT_QSTR_code && is_a(e, &kt_type_SystemExit)) {
+        return e->args->len > 1 ? KT_OBJ_FROM_PTR(e->args) : arg_or_none(e, 0);
+    }
+    if (attr == KT_QSTR_msg && is_a(e, &kt_type_ImportError)) {
+        return e->args->len == 1 ? e->args->items[0] : kt_const_none;
+    }
     if (is_a(e, &kt_type_OSError)) {
         return oserror_attr(e, attr);
     }

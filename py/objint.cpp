@@ -102,17 +102,22 @@ void int_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
     }
 }
 
-// int(), int(x), int(text, base).
+// int(), int(x), int(text, base); base may be given by name.
 kt_obj_t int_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     (void)type;
+    kt_obj_t base = n_args == 2 ? args[1] : KT_OBJ_NULL;
+    if (n_kw == 1 && n_args == 1 && args[1] == kt_obj_new_qstr(KT_QSTR_base)) {
+        base = args[2];
+        n_kw = 0;
+    }
     kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(0, 2, false));
     if (n_args == 0) {
         return kt_obj_new_small_int(0);
     }
-    if (n_args == 2) {
+    if (base != KT_OBJ_NULL) {
         size_t len;
         const char *text = kt_obj_str_get_data(args[0], &len);
-        return kt_parse_num_integer(text, len, kt_obj_get_int(args[1]), nullptr);
+        return kt_parse_num_integer(text, len, kt_obj_get_int(base), nullptr);
     }
     kt_obj_t x = args[0];
     if (kt_obj_is_small_int(x)) {

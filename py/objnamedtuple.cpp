@@ -2,7 +2,11 @@
 
 #include "py/objnamedtuple.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "py/argcheck.h"
+#include "py/lexer.h"
 #include "py/misc.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
@@ -176,6 +180,69 @@ kt_obj_t split_field_names(kt_obj_t text_in) {
     return names;
 }
 
+bool is_keyword(qstr name) {
+    for (const char *keyword : kt_lexer_keywords) {
+        if (std::strcmp(keyword, qstr_str(name)) == 0) {
+            return std::strcmp(keyword, "__debug__") != 0;
+        }
+    }
+    return false;
+}
+
+// Names are given as any objects and taken by their str().
+qstr name_of(kt_obj_t o) {
+    if (!kt_obj_is_str(o)) {
+        o = kt_call_function_1(KT_OBJ_FROM_PTR(&kt_type_str), o);
+    }
+    return field_name(o);
+}
+
+// Why name cannot be a field or type name, or null when it can.
+const compressed_string *name_fault(qstr name, bool is_field) {
+    kt_obj_t text = kt_obj_new_qstr(name);
+    if (kt_call_function_1(KT_OBJ_FROM_PTR(&kt_str_isidentifier_obj), text) != kt_const_true) {
+        return KT_ERROR_TEXT("Type names and field names must be valid identifiers: '%q'");
+    }
+    if (is_keyword(name)) {
+        return KT_ERROR_TEXT("Type names and field names cannot be a keyword: '%q'");
+    }
+    if (is_field && qstr_str(name)[0] == '_') {
+        return KT_ERROR_TEXT("Field names cannot start with an underscore: '%q'");
+    }
+    return nullptr;
+}
+
+// The field names as qstrs, checked; with rename a bad or repeated name becomes _<index>.
+kt_obj_t checked_field_names(qstr type_name, size_t n, const kt_obj_t *items, bool rename) {
+    const compressed_string *fault = name_fault(type_name, false);
+    if (fault != nullptr) {
+        kt_raise_ValueError_varg(fault, type_name);
+    }
+    kt_obj_t names = kt_obj_new_list(n, nullptr);
+    size_t n_names;
+    kt_obj_t *out;
+    kt_obj_list_get(names, &n_names, &out);
+    for (size_t i = 0; i < n; ++i) {
+        qstr name = name_of(items[i]);
+        bool repeated = false;
+        for (size_t j = 0; j < i && !repeated; ++j) {
+            repeated = kt_obj_qstr_value(out[j]) == name;
+        }
+        fault = name_fault(name, true);
+        if (rename && (fault != nullptr || repeated)) {
+            char text[16];
+            std::snprintf(text, sizeof(text), "_%u", (unsigned)i);
+            name = qstr_from_str(text);
+        } else if (fault != nullptr) {
+            kt_raise_ValueError_varg(fault, name);
+        } else if (repeated) {
+            kt_raise_ValueError_varg(KT_ERROR_TEXT("Encountered duplicate field name: '%q'"), name);
+        }
+        out[i] = kt_obj_new_qstr(name);
+    }
+    return names;
+}
+
 // namedtuple(typename, field_names, *, rename=False, defaults=None, module=None): the defaults
 // belong to the last fields.
 kt_obj_t namedtuple(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
@@ -197,7 +264,9 @@ kt_obj_t namedtuple(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
     size_t n;
     kt_obj_t *items;
     kt_obj_get_array(fields, &n, &items);
-    kt_obj_t type = kt_obj_new_namedtuple_type(field_name(vals[0].u_obj), n, items);
+    qstr type_name = name_of(vals[0].u_obj);
+    kt_obj_get_array(checked_field_names(type_name, n, items, vals[2].u_bool), &n, &items);
+    kt_obj_t type = kt_obj_new_namedtuple_type(type_name, n, items);
     const kt_obj_namedtuple_type_t *nt = (const kt_obj_namedtuple_type_t *)KT_OBJ_TO_PTR(type);
     if (vals[3].u_obj != kt_const_none) {
         kt_obj_t defaults = kt_call_function_1(KT_OBJ_FROM_PTR(&kt_type_tuple), vals[3].u_obj);

@@ -22,7 +22,6 @@ kt_obj_t sub(kt_obj_t a, kt_obj_t b) { return kt_binary_op(KT_BINARY_OP_SUBTRACT
 kt_obj_t mul(kt_obj_t a, kt_obj_t b) { return kt_binary_op(KT_BINARY_OP_MULTIPLY, a, b); }
 kt_obj_t floor_div(kt_obj_t a, kt_obj_t b) { return kt_binary_op(KT_BINARY_OP_FLOOR_DIVIDE, a, b); }
 bool less(kt_obj_t a, kt_obj_t b) { return kt_binary_op(KT_BINARY_OP_LESS, a, b) == kt_const_true; }
-bool same(kt_obj_t a, kt_obj_t b) { return kt_obj_equal(a, b); }
 int sign(kt_obj_t o) {
     return kt_obj_is_small_int(o) ? (kt_obj_small_int_value(o) > 0) - (kt_obj_small_int_value(o) < 0)
                                   : kt_obj_int_sign(o);

@@ -76,12 +76,18 @@ kt_obj_t slice_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
     return kt_binary_op(op, as_tuple(lhs), as_tuple(rhs));
 }
 
+// Slices are not hashable (they compare by value but may hold mutable bounds); they are true.
+kt_obj_t slice_unary_op(kt_unary_op_t op, kt_obj_t self) {
+    (void)self;
+    return op == KT_UNARY_OP_BOOL ? kt_const_true : KT_OBJ_NULL;
+}
+
 kt_int_t clamp(kt_int_t v, kt_int_t lo, kt_int_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 } // namespace
 
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_slice, KT_QSTR_slice, KT_TYPE_FLAG_NONE, make_new, slice_make_new, print,
-                         slice_print, attr, slice_attr, binary_op, slice_binary_op);
+                         slice_print, attr, slice_attr, unary_op, slice_unary_op, binary_op, slice_binary_op);
 
 kt_obj_t kt_obj_new_slice(kt_obj_t start, kt_obj_t stop, kt_obj_t step) {
     kt_obj_slice_t *o = kt_obj_malloc(kt_obj_slice_t, &kt_type_slice);

@@ -40,3 +40,49 @@ m2 = memoryview(b'xy')
 print(m2.readonly, m2.tolist(), m2.release(), m2.release())
 check("after release", lambda: m2[0])
 print(memoryview(array.array('i', [1, -2])).tolist(), memoryview(array.array('d', [0.5])).tolist(), data)
+
+# Searching, reversing and byte-swapping arrays; fromlist takes all of the list or none of it.
+a = array.array('h', [5, -1, 5, 300])
+print(a.index(5), a.index(5, 1), a.index(300, -1), a.count(5), a.count(7), a.count(5.0))
+a.remove(5)
+a.reverse()
+print(a, array.array('b').reverse())
+a.byteswap()
+print(a, array.array('d', [1.0]).tobytes() == (lambda d: (d.byteswap(), d.byteswap(), d.tobytes())[2])(
+    array.array('d', [1.0])))
+a.fromlist([1, 2])
+print(a)
+check("fromlist with a bad item", lambda: a.fromlist([3, 70000]))
+check("fromlist of a tuple", lambda: a.fromlist((3,)))
+print(a)
+check("index of a missing item", lambda: a.index(99))
+check("index past its stop", lambda: a.index(1, 0, 2))
+check("remove of a missing item", lambda: a.remove(99))
+
+# Views are one-dimensional and contiguous; a cast needs a byte format on one side and a whole
+# number of items; a read-only view refuses stores.
+data = bytearray(b'abcdefgh')
+v = memoryview(data)
+print(v.ndim, v.shape, v.strides, v.suboffsets, v.contiguous, v.c_contiguous, v.f_contiguous)
+h = v.cast('H')
+print(h.shape, h.strides, h[1:3].shape, h.cast('B').tolist() == v.tolist(), v.cast('b', [8]).shape)
+h[0] = 0x4142
+v[7] = 0x5a
+print(data, memoryview(array.array('i', [1, 2])).cast('B').nbytes)
+check("cast to a part item", lambda: v[:3].cast('H'))
+check("cast between wide formats", lambda: h.cast('I'))
+check("cast to an unknown format", lambda: v.cast('w'))
+check("cast with a wrong shape", lambda: v.cast('B', [7]))
+ro = v.toreadonly()
+print(ro.readonly, v.readonly, ro.tolist() == v.tolist(), memoryview(b'ab').readonly)
+
+
+def store(view, at, value):
+    view[at] = value
+
+
+check("store into a read-only view", lambda: store(ro, 0, 1))
+check("store into bytes", lambda: store(memoryview(b'ab'), 0, 1))
+check("slice store into bytes", lambda: store(memoryview(b'ab'), slice(0, 1), b'x'))
+print(repr(v).startswith('<memory at 0x'), v.release(), repr(v).startswith('<released memory at 0x'))
+check("layout of a released view", lambda: v.shape)

@@ -36,11 +36,28 @@ try:
 except OSError as e:
     print("open for writing:", type(e).__name__, e.filename)
 
+# SystemExit's code and ImportError's name, path and msg, given or left out.
+print(SystemExit().code, SystemExit(3).code, SystemExit('bye').code, SystemExit(1, 2).code)
+e = ImportError('m', name='nm', path='p')
+print(e.name, e.path, e.msg, e.args, str(e), ImportError().msg, ImportError(1, 2).msg)
+
+
+class LoaderFault(ImportError):
+    pass
+
+
+print(LoaderFault('m', name='q').name, ModuleNotFoundError('x', name='y').name)
+for bad in (lambda: ImportError('m', nm=1), lambda: ValueError(name=1)):
+    try:
+        bad()
+    except TypeError:
+        print("TypeError")
+
 # Raised by the runtime, with the attributes CPython gives them.
 try:
     import no_such_module_anywhere
 except ImportError as e:
-    print(type(e).__name__, e)
+    print(type(e).__name__, e, e.name, e.msg, e.path)
 
 
 def reads_before_assigning():

@@ -34,3 +34,14 @@ class Point(P):
 
 print(Point(3, -4).norm(), Point._fields, Point._make([5, 6]).norm(), Point(1, 2)._replace(x=9).norm(),
       type(Point(1, 2)._replace(x=9)).__name__, Point(1, 2)._asdict())
+
+# Field and type names must be identifiers that are not keywords; with rename=True a bad or
+# repeated field name becomes _<its index> instead.
+for typename, fields in [('P', ['a', '_b']), ('P', 'a a'), ('P', ['a', 'def']), ('P', ['a', '1x']), ('1P', 'a'),
+                         ('class', 'a'), ('P', [1])]:
+    try:
+        namedtuple(typename, fields)
+    except ValueError as e:
+        print(e)
+print(namedtuple('P', ['a', '_b', 'a', 'class', '', 'ok', '__debug__'], rename=True)._fields,
+      namedtuple('__debug__', 'x_')._fields)

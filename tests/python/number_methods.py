@@ -56,3 +56,8 @@ class C(complex):
 
 print(F(2.5).hex().replace('0x', '#'), F(2.5).is_integer(), F(2.5).as_integer_ratio(), F(2.5).real, I(6).bit_count(),
       I(6).as_integer_ratio(), I(6).real, C(1 + 2j).conjugate(), float.hex(F(0.5)).replace('0x', '#'))
+
+# int() takes its base by name too.
+print(int('10', base=2), int('ff', base=16), int('0o17', base=0), int('z', 36))
+check("base without text", lambda: int(base=2))
+check("unknown keyword", lambda: int('1', bas=2))

@@ -50,3 +50,9 @@ check("index beyond a word", lambda: [1, 2, 3][2 ** 40])
 check("negative index beyond a word", lambda: 'abc'[-2 ** 40])
 check("zero step", lambda: 'abc'[::0])
 print('abcdef'[::2 ** 40], [1, 2, 3][::-2 ** 40], (1, 2)[2 ** 40:], slice(-2 ** 40, 2 ** 40, 3).indices(10))
+
+# Slices compare by their bounds and, as in CPython 3.11, cannot be hashed.
+print(slice(1, 2) == slice(1, 2), slice(1, 2) == slice(1, 2, None), slice(1, 2) != slice(1, 3), slice(1, 2) < slice(1, 3),
+      bool(slice(0)), slice(1) == (None, 1, None))
+check("hash of a slice", lambda: hash(slice(1)))
+check("slice as a key", lambda: {slice(1): 2})

@@ -144,6 +144,17 @@ except ValueError as e:
         tb = tb.tb_next
 print(ValueError().__traceback__)
 
+# format_tb and print_tb take the frames of a traceback object, limited as the others are.
+try:
+    wrapped()
+except ValueError as e:
+    tb = e.__traceback__
+    for limit in (None, 1, -1, 0):
+        show(traceback.format_tb(tb, limit))
+    show(traceback.format_tb(tb.tb_next))
+    traceback.print_tb(tb, limit=-1, file=sys.stdout)
+print(traceback.format_tb(None))
+
 # An uncaught exception ends the program with CPython's report.
 e = LookupError("unhandled")
 e.add_note("a note")
