@@ -242,7 +242,7 @@ kt_obj_t kt_str_new_trusted(const uint8_t *data, size_t len) {
 
 kt_obj_t kt_obj_new_str(const char *data, size_t len) {
     if (!utf8_check((const uint8_t *)data, len)) {
-        kt_raise_msg(&kt_type_UnicodeError, nullptr);
+        kt_unicode_check_decodable(KT_ENCODING_UTF8, KT_OBJ_NULL, (const uint8_t *)data, len);
     }
     return kt_str_new_trusted((const uint8_t *)data, len);
 }
@@ -298,7 +298,7 @@ kt_obj_t kt_obj_new_str_type_from_vstr(const kt_obj_type_t *type, vstr_t *vstr) 
 
 kt_obj_t kt_obj_new_str_from_vstr(vstr_t *vstr) {
     if (!utf8_check((const uint8_t *)vstr->buf, vstr->len)) {
-        kt_raise_msg(&kt_type_UnicodeError, nullptr);
+        kt_unicode_check_decodable(KT_ENCODING_UTF8, KT_OBJ_NULL, (const uint8_t *)vstr->buf, vstr->len);
     }
     return kt_obj_new_str_type_from_vstr(&kt_type_str, vstr);
 }

@@ -95,6 +95,9 @@ const uint8_t *str_index_to_ptr(const kt_obj_type_t *type, const uint8_t *data, 
 kt_obj_t kt_str_modulo_format(kt_obj_t format, kt_obj_t args);
 // str.format: args[0] is the format, the positional arguments follow.
 kt_obj_t kt_obj_str_format(size_t n_args, const kt_obj_t *args, kt_map_t *kwargs);
+// Raises UnicodeDecodeError, as CPython reports it, unless the bytes are text of the encoding;
+// object is the bytes the error names (null: a copy of data).
+void kt_unicode_check_decodable(int encoding, kt_obj_t object, const uint8_t *data, size_t len);
 // An encoding name ("utf-8", "utf8" or "ascii") as a kt_encoding_t; LookupError otherwise.
 int kt_str_parse_encoding(kt_obj_t name);
 

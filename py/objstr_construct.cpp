@@ -14,7 +14,23 @@
 
 namespace {
 
-KT_NORETURN void raise_unicode_error() { kt_raise_msg(&kt_type_UnicodeError, nullptr); }
+qstr encoding_name(int encoding) { return encoding == KT_ENCODING_ASCII ? KT_QSTR_ascii : KT_QSTR_utf_hyphen_8; }
+
+// Raises the UnicodeEncodeError of text that has characters beyond ASCII: the run of them that
+// starts at the first, counted in characters.
+KT_NORETURN void raise_encode_error(kt_obj_t text, const uint8_t *data, size_t len) {
+    size_t first = 0;
+    while (first < len && data[first] < 0x80) {
+        ++first;
+    }
+    size_t start = utf8_ptr_to_index(data, data + first), end = start;
+    for (const uint8_t *p = data + first; p < data + len && *p >= 0x80; p = utf8_next_char(p)) {
+        ++end;
+    }
+    kt_obj_t args[5] = {kt_obj_new_qstr(KT_QSTR_ascii), text, kt_obj_new_small_int((kt_int_t)start),
+                        kt_obj_new_small_int((kt_int_t)end), kt_obj_new_str_from_cstr("ordinal not in range(128)")};
+    nlr_raise(kt_obj_new_exception_args(&kt_type_UnicodeEncodeError, 5, args));
+}
 
 // A str sharing the data and hash of a bytes object (the data is never changed), or the
 // interned string of the same text.
@@ -35,18 +51,12 @@ kt_obj_t str_sharing(kt_obj_t bytes) {
 // str(bytes-like, encoding[, errors]): errors is accepted and ignored.
 kt_obj_t decode(kt_obj_t source, kt_obj_t encoding) {
     int enc = kt_str_parse_encoding(encoding);
-    if (kt_obj_is_exact_type(source, &kt_type_bytes)) {
-        size_t len;
-        const uint8_t *data = (const uint8_t *)kt_obj_str_get_data_no_check(source, &len);
-        if (!unicode_encoding_check(enc, data, len)) {
-            raise_unicode_error();
-        }
-        return str_sharing(source);
-    }
     kt_buffer_info_t info;
     kt_get_buffer_raise(source, &info, KT_BUFFER_READ);
-    if (!unicode_encoding_check(enc, (const uint8_t *)info.buf, info.len)) {
-        raise_unicode_error();
+    kt_unicode_check_decodable(enc, kt_obj_is_exact_type(source, &kt_type_bytes) ? source : KT_OBJ_NULL,
+                               (const uint8_t *)info.buf, info.len);
+    if (kt_obj_is_exact_type(source, &kt_type_bytes)) {
+        return str_sharing(source);
     }
     return kt_str_new_trusted((const uint8_t *)info.buf, info.len);
 }
@@ -57,7 +67,7 @@ kt_obj_t encode(kt_obj_t text, kt_obj_t encoding) {
     size_t len;
     const char *data = kt_obj_str_get_data_no_check(text, &len);
     if (enc == KT_ENCODING_ASCII && !unicode_encoding_check(enc, (const uint8_t *)data, len)) {
-        raise_unicode_error();
+        raise_encode_error(text, (const uint8_t *)data, len);
     }
     kt_obj_str_t *o = kt_obj_malloc(kt_obj_str_t, &kt_type_bytes);
     o->hash = kt_obj_str_get_hash(text);
@@ -89,6 +99,18 @@ kt_obj_t bytes_from_iterable(kt_obj_t source) {
 }
 
 } // namespace
+
+void kt_unicode_check_decodable(int encoding, kt_obj_t object, const uint8_t *data, size_t len) {
+    unicode_fault_t fault;
+    if (!unicode_find_fault(encoding, data, len, &fault)) {
+        return;
+    }
+    kt_obj_t args[5] = {kt_obj_new_qstr(encoding_name(encoding)),
+                        object != KT_OBJ_NULL ? object : kt_obj_new_bytes(data, len),
+                        kt_obj_new_small_int((kt_int_t)fault.start), kt_obj_new_small_int((kt_int_t)fault.end),
+                        kt_obj_new_str_from_cstr(fault.reason)};
+    nlr_raise(kt_obj_new_exception_args(&kt_type_UnicodeDecodeError, 5, args));
+}
 
 int kt_str_parse_encoding(kt_obj_t name) {
     qstr q = kt_obj_str_get_qstr(name);

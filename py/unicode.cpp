@@ -50,6 +50,63 @@ size_t utf8_sequence_length(uint8_t lead) {
     return n;
 }
 
+namespace {
+
+// The length of the sequence a lead byte opens and the range its second byte must lie in; 0 for
+// a byte that cannot start one.
+size_t utf8_lead(uint8_t b, uint8_t *low, uint8_t *high) {
+    *low = 0x80;
+    *high = 0xbf;
+    if (b >= 0xc2 && b <= 0xdf) {
+        return 2;
+    }
+    if (b >= 0xe0 && b <= 0xef) {
+        *low = b == 0xe0 ? 0xa0 : 0x80;
+        *high = b == 0xed ? 0x9f : 0xbf;
+        return 3;
+    }
+    if (b >= 0xf0 && b <= 0xf4) {
+        *low = b == 0xf0 ? 0x90 : 0x80;
+        *high = b == 0xf4 ? 0x8f : 0xbf;
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool unicode_find_fault(int encoding, const uint8_t *bytes, size_t n, unicode_fault_t *fault) {
+    for (size_t i = 0; i < n; ++i) {
+        if (bytes[i] < 0x80) {
+            continue;
+        }
+        *fault = {i, i + 1, "ordinal not in range(128)"};
+        if (encoding == KT_ENCODING_ASCII) {
+            return true;
+        }
+        uint8_t low, high;
+        size_t len = utf8_lead(bytes[i], &low, &high);
+        if (len == 0) {
+            fault->reason = "invalid start byte";
+            return true;
+        }
+        for (size_t k = 1; k < len; ++k) {
+            if (i + k >= n) {
+                *fault = {i, n, "unexpected end of data"};
+                return true;
+            }
+            if (bytes[i + k] < low || bytes[i + k] > high) {
+                *fault = {i, i + k, "invalid continuation byte"};
+                return true;
+            }
+            low = 0x80;
+            high = 0xbf;
+        }
+        i += len - 1;
+    }
+    return false;
+}
+
 bool unicode_encoding_check(int encoding, const uint8_t *bytes, size_t n) {
     if (encoding == KT_ENCODING_ASCII) {
         for (size_t i = 0; i < n; ++i) {

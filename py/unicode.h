@@ -27,6 +27,14 @@ size_t utf8_sequence_length(uint8_t lead);
 enum kt_encoding_t { KT_ENCODING_UTF8 = 0, KT_ENCODING_ASCII = 1 };
 bool unicode_encoding_check(int encoding, const uint8_t *bytes, size_t n);
 inline bool utf8_check(const uint8_t *bytes, size_t n) { return unicode_encoding_check(KT_ENCODING_UTF8, bytes, n); }
+// The first place where bytes are not text of the encoding, as a strict decoder reports it:
+// the bytes [start, end) and why. UTF-8 here also refuses overlong forms, surrogates and values
+// beyond U+10FFFF, which the check above lets through.
+struct unicode_fault_t {
+    size_t start, end;
+    const char *reason;
+};
+bool unicode_find_fault(int encoding, const uint8_t *bytes, size_t n, unicode_fault_t *fault);
 
 // ASCII-only classes: every value above 127 is in none of them. Inline: the methods test every
 // byte of their text.

@@ -42,7 +42,7 @@ class Input(unittest.TestCase):
         (b"\x04more\n", ["EOFError"]),                      # ... and on an empty line the input
         (b"x\n\x03\n", ["'x'", "KeyboardInterrupt"]),
         ("é😀\n".encode(), ["'é😀'", "EOFError"]),
-        (b"\xff\n", ["UnicodeError"]),
+        (b"\xff\n", ["UnicodeDecodeError"]),
     ]
 
     def test_lines_line_ends_and_control_characters(self):

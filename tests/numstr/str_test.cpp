@@ -198,7 +198,7 @@ TEST_F(Str, DialectAndMendedFaults) {
         {[] { return kt_binary_op(KT_BINARY_OP_MODULO, S("%.1s|%.2r"), tuple({S("\xc3\xa9\xe2\x82\xac"), S("\xc3\xa9")})); },
          "\"\xc3\xa9|'\xc3\xa9\""},
         // A needle valid as text can only match where a character starts.
-        {[] { return call(S("\xe2\x82\xac"), "split", {S("\x82")}, nullptr); }, "!UnicodeError"},
+        {[] { return call(S("\xe2\x82\xac"), "split", {S("\x82")}, nullptr); }, "!UnicodeDecodeError"},
         // Bytes never compare with or add to text, though text has a buffer.
         {[] { return kt_binary_op(KT_BINARY_OP_ADD, B("a"), S("b")); }, "!TypeError"},
         {[] { return kt_binary_op(KT_BINARY_OP_EQUAL, B("a"), S("a")); }, "False"},
@@ -292,8 +292,8 @@ TEST_F(Str, ConstructorsAndEncodings) {
         {&kt_type_str, kept({B("ab")}), "\"b'ab'\""},
         {&kt_type_str, kept({B("\xc3\xa9"), S("utf-8")}), "'\xc3\xa9'"},
         {&kt_type_str, kept({B("\xc3\xa9"), S("utf8"), S("strict")}), "'\xc3\xa9'"},
-        {&kt_type_str, kept({B("\xc3"), S("utf-8")}), "!UnicodeError"},
-        {&kt_type_str, kept({B("\xc3\xa9"), S("ascii")}), "!UnicodeError"},
+        {&kt_type_str, kept({B("\xc3"), S("utf-8")}), "!UnicodeDecodeError"},
+        {&kt_type_str, kept({B("\xc3\xa9"), S("ascii")}), "!UnicodeDecodeError"},
         {&kt_type_str, kept({B("a"), S("latin-1")}), "!LookupError"},
         {&kt_type_str, kept({B("a"), S("utf-8"), S("strict"), S("x")}), "!TypeError"},
         {&kt_type_bytes, kept({}), "b''"},
@@ -304,7 +304,7 @@ TEST_F(Str, ConstructorsAndEncodings) {
         {&kt_type_bytes, kept({tuple({I(256)})}), "!ValueError"},
         {&kt_type_bytes, kept({S("\xc3\xa9")}), "!TypeError"},
         {&kt_type_bytes, kept({S("\xc3\xa9"), S("utf-8")}), "b'\\xc3\\xa9'"},
-        {&kt_type_bytes, kept({S("\xc3\xa9"), S("ascii")}), "!UnicodeError"},
+        {&kt_type_bytes, kept({S("\xc3\xa9"), S("ascii")}), "!UnicodeEncodeError"},
         {&kt_type_bytes, kept({I(1), I(2)}), "!TypeError"},
         {&kt_type_bytes, kept({S("abc")}), "!TypeError"},
     };
@@ -333,9 +333,10 @@ TEST_F(Str, ConstructorsReuseInternedStrings) {
     EXPECT_FALSE(kt_obj_is_qstr(fresh));
     // Indexing and iteration give interned one-character strings.
     EXPECT_TRUE(kt_obj_is_qstr(kt_obj_subscr(fresh, I(3), KT_OBJ_SENTINEL)));
-    // Invalid UTF-8 from outside is refused; the check does not reject overlong forms.
-    EXPECT_EQ(raised([] { kt_obj_new_str("\xc3", 1); }), "UnicodeError");
-    EXPECT_EQ(raised([] { kt_obj_new_str("\xff", 1); }), "UnicodeError");
+    // Invalid UTF-8 from outside is refused (UnicodeDecodeError); the check does not reject
+    // overlong forms.
+    EXPECT_EQ(raised([] { kt_obj_new_str("\xc3", 1); }), "UnicodeDecodeError");
+    EXPECT_EQ(raised([] { kt_obj_new_str("\xff", 1); }), "UnicodeDecodeError");
     EXPECT_EQ(raised([] { kt_obj_new_str("\xc0\x80", 2); }), "");
     // The empty bytes constant keeps its stored hash right.
     EXPECT_EQ(kt_obj_str_get_hash(kt_const_empty_bytes), qstr_compute_hash("", 0));

@@ -140,5 +140,26 @@ for u in [UnicodeDecodeError("utf-8", b"\xff", 0, 1, "invalid start byte"),
           UnicodeEncodeError("ascii", "a\u1234", 1, 2, "x"), UnicodeEncodeError("ascii", "abc", 0, 3, "x"),
           UnicodeTranslateError("\xe9ab", 0, 1, "x")]:
     print(type(u).__name__, str(u), u.start, u.end, u.reason)
+# Decoding and encoding fail with the place and reason CPython's strict codecs give.
+for data in [b"\xff", b"a\x80", b"\xc0\x80", b"\xc2", b"ab\xe2\x82", b"\xe2(\xa1", b"\xed\xa0\x80", b"\xf0\x80",
+             b"\xf4\x90\x80\x80", b"\xf5", b"\xf0\x90\x80(", bytearray(b"ok\xf0\x90\x80")]:
+    try:
+        data.decode()
+    except UnicodeDecodeError as e:
+        print(e.start, e.end, e.object, e)
+for data, call in [(b"a\x80b", lambda: b"a\x80b".decode("ascii")), ("a\xe9\xe9", lambda: "a\xe9\xe9".encode("ascii")),
+                   ("x\u20acy\xe9", lambda: bytes("x\u20acy\xe9", "ascii"))]:
+    try:
+        call()
+    except UnicodeError as e:
+        print(type(e).__name__, e.encoding, e.start, e.end, e.object == data, e)
+with open("bad.txt", "wb") as f:
+    f.write(b"caf\xe9")
+try:
+    with open("bad.txt") as f:
+        f.read()
+except UnicodeDecodeError as e:
+    print("text file:", e.encoding, e.reason)
+print(b"\xe2\x82\xac\xf0\x9f\x98\x80".decode(), bytearray(b"caf\xc3\xa9").decode("utf8"))
 d = UnicodeDecodeError("utf-8", b"ab", 0, 1, "r")
 print(d.encoding, d.object, d.args)

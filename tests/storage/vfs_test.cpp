@@ -366,7 +366,7 @@ TEST_F(Vfs, FileObjectsReadWriteAndSeek) {
     method(lines, "close");
 
     write_all("/bad.txt", "\xff\xfe");
-    EXPECT_EQ(outcome([] { method(open_file("/bad.txt"), "read"); }), "UnicodeError");
+    EXPECT_EQ(outcome([] { method(open_file("/bad.txt"), "read"); }), "UnicodeDecodeError");
 }
 
 TEST_F(Vfs, CurrentDirectoryAndPaths) {
