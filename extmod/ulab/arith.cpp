@@ -74,7 +74,7 @@ float float_modulo(float a, float b) {
 }
 
 void float_kernel(kt_binary_op_t op, const float *a, const float *b, float *r, size_t n) {
-    switch (op) {
+    switch ((int)op) { // ULAB_OP_* lie beyond the named operators
         case KT_BINARY_OP_ADD:
             for (size_t i = 0; i < n; ++i) r[i] = a[i] + b[i];
             break;
@@ -170,7 +170,7 @@ int32_t int_power(int32_t base, int32_t exp) {
 }
 
 void int_kernel(kt_binary_op_t op, const int32_t *a, const int32_t *b, int32_t *r, size_t n) {
-    switch (op) {
+    switch ((int)op) {
         case KT_BINARY_OP_ADD:
             for (size_t i = 0; i < n; ++i) r[i] = (int32_t)((uint32_t)a[i] + (uint32_t)b[i]);
             break;

@@ -8,6 +8,8 @@
 #include "py/objmodule.h"
 #include "py/runtime.h"
 
+extern const kt_obj_module_t ulab_fft_module, ulab_linalg_module, ulab_scipy_module, ulab_utils_module;
+
 namespace {
 
 // The word of a float constant, as kt_obj_new_float forms it, for the read-only table.
@@ -111,6 +113,9 @@ KT_CONSTINIT const kt_rom_map_elem_t numpy_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_arctan2), KT_ROM_PTR(&ulab_arctan2_obj)},
     {KT_ROM_QSTR(KT_QSTR_around), KT_ROM_PTR(&ulab_around_obj)},
     {KT_ROM_QSTR(KT_QSTR_vectorize), KT_ROM_PTR(&ulab_vectorize_obj)},
+    // submodules
+    {KT_ROM_QSTR(KT_QSTR_fft), KT_ROM_PTR(&ulab_fft_module)},
+    {KT_ROM_QSTR(KT_QSTR_linalg), KT_ROM_PTR(&ulab_linalg_module)},
 };
 KT_DEFINE_CONST_DICT(numpy_module_globals, numpy_module_globals_table);
 
@@ -125,6 +130,8 @@ KT_CONSTINIT const kt_rom_map_elem_t ulab_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_ulab)},
     {KT_ROM_QSTR(KT_QSTR___version__), KT_ROM_QSTR(KT_QSTR_1_dot_0_dot_0)},
     {KT_ROM_QSTR(KT_QSTR_numpy), KT_ROM_PTR(&ulab_numpy_module)},
+    {KT_ROM_QSTR(KT_QSTR_scipy), KT_ROM_PTR(&ulab_scipy_module)},
+    {KT_ROM_QSTR(KT_QSTR_utils), KT_ROM_PTR(&ulab_utils_module)},
 };
 KT_DEFINE_CONST_DICT(ulab_module_globals, ulab_module_globals_table);
 

@@ -170,6 +170,8 @@ bool ulab_any_true(kt_obj_t a);
 kt_obj_t ulab_dot(kt_obj_t a, kt_obj_t b);
 // f applied to every element as a float; a float array of a's shape.
 ulab_ndarray_t *ulab_map_float(const ulab_ndarray_t *a, float (*f)(float));
+// f applied to a number (a number back) or to every element of an array or sequence.
+kt_obj_t ulab_apply_float(kt_obj_t x, float (*f)(float));
 
 // ---- Indexing and iteration (index.cpp) ---------------------------------------------------------
 

@@ -29,12 +29,6 @@ struct digits_t {
     int e;
 };
 
-uint32_t bits_of(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
 void shortest_digits(float x, digits_t *out) {
     if (x == 0.0f) {
         out->d[0] = '0';

@@ -49,14 +49,14 @@ ulab_ndarray_t *ulab_map_float(const ulab_ndarray_t *a, float (*f)(float)) {
     return out;
 }
 
-namespace {
-
-kt_obj_t apply(kt_obj_t x, float (*f)(float)) {
+kt_obj_t ulab_apply_float(kt_obj_t x, float (*f)(float)) {
     if (!ulab_is_ndarray(x) && !kt_obj_is_exact_type(x, &kt_type_list) && !kt_obj_is_exact_type(x, &kt_type_tuple)) {
         return kt_obj_new_float(f(kt_obj_get_float(x)));
     }
     return ulab_result(ulab_map_float(ulab_from_obj(x), f));
 }
+
+namespace {
 
 float f_sin(float x) { return std::sin(x); }
 float f_cos(float x) { return std::cos(x); }
@@ -88,7 +88,7 @@ float f_radians(float x) { return x * (3.14159265358979f / 180.0f); }
 // Each function object is named in functions.h, which lists them for the module table.
 #define ULAB_EXPORT_UFUNC(name)                                               \
     namespace {                                                               \
-    kt_obj_t ufunc_##name(kt_obj_t x) { return apply(x, f_##name); }          \
+    kt_obj_t ufunc_##name(kt_obj_t x) { return ulab_apply_float(x, f_##name); }          \
     }                                                                         \
     KT_DEFINE_CONST_FUN_OBJ_1(ulab_##name##_obj, ufunc_##name)
 
@@ -139,7 +139,7 @@ kt_obj_t ulab_around(size_t n_args, const kt_obj_t *pos, kt_map_t *kw) {
     }
     kt_int_t k = decimals < 0 ? -decimals : decimals;
     round_scale = std::pow(10.0f, (float)(k > 38 ? 38 : k));
-    kt_obj_t r = apply(x, decimals >= 0 ? f_around : f_around_negative);
+    kt_obj_t r = ulab_apply_float(x, decimals >= 0 ? f_around : f_around_negative);
     if (ulab_is_ndarray(x) && ulab_nd(x)->dtype != ULAB_FLOAT && ulab_is_ndarray(r)) {
         return KT_OBJ_FROM_PTR(ulab_contiguous(ulab_nd(r), ulab_nd(x)->dtype, false)); // integers stay integers
     }

@@ -3,7 +3,8 @@
 
     against_numpy.py --ketch build/ketch CASES.py
 
-CASES.py gives SETUP (source text both interpreters run after importing the package as np)
+CASES.py gives SETUP (source text both interpreters run after importing the package as np
+and defining mk(values, dtype, shape))
 and cases(rng), a list of (label, expression). Each expression is evaluated in both; array
 results must agree in shape, type and values (floats within single precision), numbers in
 value, and errors in class (the board's class among numpy's bases). The board's float is
@@ -79,9 +80,16 @@ for _label, _expr in CASES:
 '''
 
 
+# Both sides build their arrays with this.
+MAKE = '''
+def mk(values, dtype, shape):
+    return np.array(values, dtype=dtype).reshape(shape)
+'''
+
+
 def program(setup, cases, board):
-    return "%s\nBOARD = %s\n%s\nCASES = %r\n%s" % (BOARD_PRELUDE if board else HOST_PRELUDE, board, setup,
-                                                cases, SHOW)
+    return "%s\nBOARD = %s\n%s\n%s\nCASES = %r\n%s" % (BOARD_PRELUDE if board else HOST_PRELUDE, board, MAKE,
+                                                    setup, cases, SHOW)
 
 
 def run(command, source):

@@ -3,9 +3,6 @@ promotion table), numbers on either side, in-place operators and their casting r
 the unary operators."""
 
 SETUP = '''
-def mk(values, dtype, shape):
-    return np.array(values, dtype=dtype).reshape(shape)
-
 def inplace(a, op, b):
     if op == "+":
         a += b

@@ -2,9 +2,6 @@
 conversion and printing."""
 
 SETUP = '''
-def mk(values, dtype, shape):
-    return np.array(values, dtype=dtype).reshape(shape)
-
 def setitem(a, index, value):
     a[index] = value
     return a

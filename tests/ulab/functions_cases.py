@@ -3,9 +3,6 @@ cross, convolve, interp, trapz, polyfit, polyval, roll, flip, the comparisons, n
 around, arctan2 and vectorize."""
 
 SETUP = '''
-def mk(values, dtype, shape):
-    return np.array(values, dtype=dtype).reshape(shape)
-
 def vec(fn, x, otypes=None):
     if otypes is None:
         return np.vectorize(fn)(x)

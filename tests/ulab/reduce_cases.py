@@ -2,9 +2,6 @@
 differences, sorting, argsort and unique."""
 
 SETUP = '''
-def mk(values, dtype, shape):
-    return np.array(values, dtype=dtype).reshape(shape)
-
 def sorted_in_place(a, axis):
     a.sort(axis=axis)
     return a
