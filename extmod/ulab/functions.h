@@ -29,5 +29,5 @@ extern const kt_obj_fun_builtin_fixed_t ulab_sin_obj, ulab_cos_obj, ulab_tan_obj
     ulab_arctan_obj, ulab_sinh_obj, ulab_cosh_obj, ulab_tanh_obj, ulab_arcsinh_obj, ulab_arccosh_obj,
     ulab_arctanh_obj, ulab_exp_obj, ulab_expm1_obj, ulab_log_obj, ulab_log10_obj, ulab_log2_obj, ulab_log1p_obj,
     ulab_sqrt_obj, ulab_floor_obj, ulab_ceil_obj, ulab_trunc_obj, ulab_degrees_obj, ulab_radians_obj,
-    ulab_arctan2_obj;
+    ulab_arctan2_obj, ulab_absolute_obj;
 extern const kt_obj_fun_builtin_var_t ulab_around_obj, ulab_vectorize_obj;

@@ -86,6 +86,8 @@ KT_CONSTINIT const kt_rom_map_elem_t numpy_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_isnan), KT_ROM_PTR(&ulab_isnan_obj)},
     {KT_ROM_QSTR(KT_QSTR_nonzero), KT_ROM_PTR(&ulab_nonzero_obj)},
     // universal functions
+    {KT_ROM_QSTR(KT_QSTR_abs), KT_ROM_PTR(&ulab_absolute_obj)},
+    {KT_ROM_QSTR(KT_QSTR_absolute), KT_ROM_PTR(&ulab_absolute_obj)},
     {KT_ROM_QSTR(KT_QSTR_sin), KT_ROM_PTR(&ulab_sin_obj)},
     {KT_ROM_QSTR(KT_QSTR_cos), KT_ROM_PTR(&ulab_cos_obj)},
     {KT_ROM_QSTR(KT_QSTR_tan), KT_ROM_PTR(&ulab_tan_obj)},

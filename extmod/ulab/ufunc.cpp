@@ -214,6 +214,19 @@ kt_obj_t ulab_vectorize(size_t n_args, const kt_obj_t *pos, kt_map_t *kw) {
 
 } // namespace
 
+namespace {
+
+// abs on arrays, numbers and sequences (as an array).
+kt_obj_t ulab_absolute(kt_obj_t x) {
+    if (kt_obj_is_exact_type(x, &kt_type_list) || kt_obj_is_exact_type(x, &kt_type_tuple)) {
+        x = KT_OBJ_FROM_PTR(ulab_from_obj(x));
+    }
+    return kt_unary_op(KT_UNARY_OP_ABS, x);
+}
+
+} // namespace
+
+KT_DEFINE_CONST_FUN_OBJ_1(ulab_absolute_obj, ulab_absolute);
 KT_DEFINE_CONST_FUN_OBJ_KW(ulab_around_obj, 1, ulab_around);
 KT_DEFINE_CONST_FUN_OBJ_2(ulab_arctan2_obj, ulab_arctan2);
 KT_DEFINE_CONST_FUN_OBJ_KW(ulab_vectorize_obj, 1, ulab_vectorize);

@@ -36,6 +36,7 @@ def cases(rng):
     for fn in ["arcsin", "arccos", "arctanh"]:
         add("np.%s(%s)" % (fn, unit))
     for expr in ["np.sqrt(-1.0)", "np.log(0.0)", "np.exp(1.0)", "np.sin([0.0, 1.5])", "np.cos((1.0, 2.0))",
+                 "np.abs(%s)" % ints, "np.absolute(%s)" % x, "np.abs(-2.5)", "np.abs([-1.5, 2.0])",
                  "np.sqrt(mk([4, 9], np.uint16, (2,)))", "np.exp(np.zeros((0, 2)))", "np.sin(%s[:, ::2])" % x,
                  "np.sin(%s.T)" % x, "np.sin('a')",
                  "np.around(%s, 2)" % x, "np.around(%s)" % x, "np.around(%s, decimals=-1)" % ints,
