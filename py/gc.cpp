@@ -320,7 +320,9 @@ bool grow_heap(size_t n_blocks) {
     return true;
 }
 
-void *take_run(area_t *a, size_t end_block, size_t n_blocks, unsigned int flags) {
+// Inlined so that the one-block allocation has its sizes as constants.
+inline __attribute__((always_inline)) void *take_run(area_t *a, size_t end_block, size_t n_blocks,
+                                                      unsigned int flags) {
     size_t start = end_block + 1 - n_blocks;
     if (n_blocks == 1) {
         KT_STATE_MEM(gc_last_free_area) = a;
@@ -450,6 +452,17 @@ void *gc_alloc(size_t n_bytes, unsigned int flags) {
     if (!gc_alloc_possible()) {
         reset_into_safe_mode(SAFE_MODE_GC_ALLOC_OUTSIDE_VM);
     }
+#if !KETCH_GC_STRESS
+    // Most allocations are of one block, found at or after where the last one was.
+    if (n_blocks == 1) {
+        area_t *a = KT_STATE_MEM(gc_last_free_area);
+        size_t block;
+        if (gc_atb::find_free_block(a->gc_alloc_table_start, a->gc_last_free_atb_index, a->gc_alloc_table_byte_len,
+                                    &block)) {
+            return take_run(a, block, 1, flags);
+        }
+    }
+#endif
     bool collected = KT_STATE_MEM(gc_auto_collect_enabled) == 0;
     bool added = false;
 #if KETCH_GC_STRESS

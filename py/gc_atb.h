@@ -123,6 +123,34 @@ inline bool find_free_run(const uint8_t *atb, size_t from_byte, size_t n_bytes, 
     return false;
 }
 
+// The first free block in table bytes [from_byte, n_bytes), a word of 16 blocks at a time: the
+// common search of an allocation of one block.
+inline bool find_free_block(const uint8_t *atb, size_t from_byte, size_t n_bytes, size_t *block) {
+    size_t i = from_byte;
+    for (; (i & 3) != 0 && i < n_bytes; ++i) {
+        uint32_t m = free_mask(atb[i]) & 0x55u;
+        if (m != 0) {
+            *block = i * 4 + (size_t)__builtin_ctz(m) / 2;
+            return true;
+        }
+    }
+    for (; i + 4 <= n_bytes; i += 4) {
+        uint32_t m = free_mask(load_word(atb, i));
+        if (m != 0) {
+            *block = i * 4 + (size_t)__builtin_ctz(m) / 2;
+            return true;
+        }
+    }
+    for (; i < n_bytes; ++i) {
+        uint32_t m = free_mask(atb[i]) & 0x55u;
+        if (m != 0) {
+            *block = i * 4 + (size_t)__builtin_ctz(m) / 2;
+            return true;
+        }
+    }
+    return false;
+}
+
 // One step of the sweep over a table byte: heads are freed and switch freeing on, marks become
 // heads and switch it off, tails follow the switch, free blocks leave it alone.
 struct sweep_step {

@@ -19,6 +19,13 @@ constinit const uint16_t hash_allocation_sizes[] = {
 
 inline uint8_t &cache_entry(kt_obj_t key) { return KT_STATE_VM(map_lookup_cache)[(key >> 2) & 127]; }
 
+// A namespace whose keys change, or whose table moves, makes the remembered lookups stale.
+inline void keys_changed(const kt_map_t *map) {
+    if (map->is_namespace) {
+        ++KT_STATE_VM(namespace_epoch);
+    }
+}
+
 inline size_t key_hash(kt_obj_t key) {
     if (kt_obj_is_qstr(key)) {
         return qstr_hash(kt_obj_qstr_value(key));
@@ -82,6 +89,7 @@ inline bool may_be_equal(kt_obj_t a, kt_obj_t b) {
 }
 
 kt_map_elem_t *store_new(kt_map_t *map, kt_map_elem_t *slot, kt_obj_t key) {
+    keys_changed(map);
     slot->key = key;
     slot->value = KT_OBJ_NULL;
     ++map->used;
@@ -137,26 +145,40 @@ inline size_t home_slot(size_t hash, size_t n) {
 // that notices starts again rather than keep pointers into a freed or rearranged table.
 enum class step { done, grow, again };
 
+// The entry of key among the first used entries by word comparison only, or used.
+inline size_t scan_words(const kt_map_elem_t *table, size_t used, kt_obj_t key) {
+    size_t i = 0;
+    while (i < used && table[i].key != key) {
+        ++i;
+    }
+    return i;
+}
+
 step linear_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t kind, bool compare_only_ptrs,
                    kt_map_elem_t **found) {
     kt_map_elem_t *table = map->table;
     size_t used = map->used;
-    for (size_t i = 0; i < used; ++i) {
-        kt_map_elem_t *e = &table[i];
-        kt_obj_t k = e->key;
-        if (k != key) {
-            if (compare_only_ptrs || !may_be_equal(k, key)) {
-                continue;
-            }
-            bool equal = kt_obj_equal(k, key);
-            if (map->table != table || map->used != used || e->key != k) {
-                return step::again; // the comparison ran code that changed this map
-            }
-            if (!equal) {
-                continue;
-            }
+    size_t i = compare_only_ptrs ? scan_words(table, used, key) : 0;
+    for (; !compare_only_ptrs && i < used; ++i) {
+        kt_obj_t k = table[i].key;
+        if (k == key) {
+            break;
         }
+        if (!may_be_equal(k, key)) {
+            continue;
+        }
+        bool equal = kt_obj_equal(k, key);
+        if (map->table != table || map->used != used || table[i].key != k) {
+            return step::again; // the comparison ran code that changed this map
+        }
+        if (equal) {
+            break;
+        }
+    }
+    if (i < used) {
+        kt_map_elem_t *e = &table[i];
         if (kind == KT_MAP_LOOKUP_REMOVE_IF_FOUND) {
+            keys_changed(map);
             kt_obj_t value = e->value;
             --map->used;
             std::memmove(e, e + 1, (map->used - i) * sizeof(kt_map_elem_t));
@@ -211,6 +233,7 @@ step indexed_lookup(kt_map_t *map, kt_obj_t key, size_t hash, kt_map_lookup_kind
             }
         }
         if (kind == KT_MAP_LOOKUP_REMOVE_IF_FOUND) {
+            keys_changed(map);
             e->key = KT_OBJ_SENTINEL; // the value stays for the caller
             --map->used;
         } else {
@@ -304,6 +327,7 @@ void rebuild(kt_map_t *map, size_t alloc) {
             table[j++].value = map->table[i].value;
         }
     }
+    keys_changed(map);
     kt_map_elem_t *old = map->table;
     map->table = table;
     map->alloc = alloc;
@@ -326,16 +350,17 @@ void grow(kt_map_t *map, kt_obj_t key) {
         kt_map_elem_t *table =
             map->alloc == 0 ? m_new(kt_map_elem_t, alloc) : m_renew(kt_map_elem_t, map->table, map->alloc, alloc);
         std::memset(table + map->alloc, 0, (alloc - map->alloc) * sizeof(kt_map_elem_t));
+        keys_changed(map);
         map->table = table;
         map->alloc = alloc;
         map->is_linear = 1;
         return;
     }
-    // Deleted entries or index slots have run out. With many deleted the entries are packed
-    // again, leaving room for half as many insertions as there are live entries; otherwise the
-    // table takes the next size.
+    // Deleted entries or index slots have run out: the entries are packed again, leaving room for
+    // half as many insertions as there are live entries. A map filled key by key so grows by
+    // about half its size each time, rebuilt every other step of the growth table.
     size_t roomy = map->used + map->used / 2 + 1;
-    rebuild(map, kt_map_size_for(roomy <= map->alloc ? roomy : map->alloc + 1));
+    rebuild(map, kt_map_size_for(roomy));
 }
 
 template <typename T> void renumber(kt_map_t *map, size_t from, size_t end, bool to_end) {
@@ -374,6 +399,7 @@ void kt_map_init(kt_map_t *map, size_t n) {
     map->used = 0;
     map->all_keys_are_qstrs = 1;
     map->is_fixed = 0;
+    map->is_namespace = 0;
     map->is_linear = n <= linear_interned_max; // indexed when a key that is not interned comes
     map->table = n == 0 ? nullptr : (kt_map_elem_t *)m_malloc(table_bytes(n, map->is_linear));
     if (!map->is_linear) {
@@ -386,11 +412,13 @@ void kt_map_init_fixed_table(kt_map_t *map, size_t n, const kt_map_elem_t *table
     map->used = n;
     map->all_keys_are_qstrs = 1;
     map->is_fixed = 1;
+    map->is_namespace = 0;
     map->is_linear = 1;
     map->table = (kt_map_elem_t *)table;
 }
 
 void kt_map_deinit(kt_map_t *map) {
+    keys_changed(map);
     if (!map->is_fixed) {
         m_free(map->table);
     }
@@ -399,6 +427,7 @@ void kt_map_deinit(kt_map_t *map) {
 }
 
 void kt_map_clear(kt_map_t *map) {
+    keys_changed(map);
     if (!map->is_fixed) {
         m_free(map->table);
     }
@@ -419,19 +448,13 @@ void kt_map_copy(kt_map_t *dest, const kt_map_t *src) {
     }
     *dest = *src;
     dest->is_fixed = 0;
+    dest->is_namespace = 0; // a copy belongs to no class
     dest->table = table;
 }
 
-kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t kind) {
-    if (kind == KT_MAP_LOOKUP_ADD_IF_NOT_FOUND_OR_REMOVE_IF_FOUND) {
-        kind = KT_MAP_LOOKUP; // a set-only kind
-    }
-    if (kind != KT_MAP_LOOKUP_REMOVE_IF_FOUND) {
-        size_t hint = cache_entry(key);
-        if (hint < map->alloc && map->table[hint].key == key) {
-            return &map->table[hint];
-        }
-    }
+namespace {
+
+__attribute__((noinline)) kt_map_elem_t *lookup_searching(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t kind) {
     bool compare_only_ptrs = map->all_keys_are_qstrs;
     if (compare_only_ptrs && !kt_obj_is_qstr(key)) {
         if (kt_obj_is_exact_type(key, &kt_type_str) ||
@@ -477,10 +500,28 @@ kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t k
     }
 }
 
+} // namespace
+
+// Most lookups find their key where the same key was found last: that costs a few loads and no
+// more of the search's set-up.
+kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t kind) {
+    if (kind == KT_MAP_LOOKUP_ADD_IF_NOT_FOUND_OR_REMOVE_IF_FOUND) {
+        kind = KT_MAP_LOOKUP; // a set-only kind
+    }
+    if (kind != KT_MAP_LOOKUP_REMOVE_IF_FOUND) {
+        size_t hint = cache_entry(key);
+        if (hint < map->alloc && map->table[hint].key == key) {
+            return &map->table[hint];
+        }
+    }
+    return lookup_searching(map, key, kind);
+}
+
 bool kt_map_pop_last(kt_map_t *map, kt_map_elem_t *out) {
     if (map->used == 0) {
         return false;
     }
+    keys_changed(map);
     if (map->is_linear) {
         kt_map_elem_t *e = &map->table[map->used - 1];
         *out = *e;
@@ -506,6 +547,7 @@ bool kt_map_pop_last(kt_map_t *map, kt_map_elem_t *out) {
 }
 
 void kt_map_move_entry(kt_map_t *map, kt_map_elem_t *e, bool to_end) {
+    keys_changed(map);
     kt_map_elem_t *table = map->table;
     size_t from = (size_t)(e - table);
     size_t end = map->is_linear ? map->used : header_of(map)->filled;
@@ -533,6 +575,10 @@ void kt_map_move_entry(kt_map_t *map, kt_map_elem_t *e, bool to_end) {
 
 namespace {
 
+// Probing steps by one, wrapping round by a comparison: a division per step costs more than the
+// rest of the step.
+inline size_t next_slot(size_t pos, size_t alloc) { return pos + 1 == alloc ? 0 : pos + 1; }
+
 // As for maps, a comparison or hash that changes the set makes a search start again.
 struct table_snapshot {
     const void *table;
@@ -546,7 +592,7 @@ template <typename Slot, typename KeyOf>
 Slot *first_empty(Slot *table, size_t alloc, size_t hash, KeyOf key_of) {
     size_t pos = hash % alloc;
     while (key_of(table[pos]) != KT_OBJ_NULL) {
-        pos = (pos + 1) % alloc;
+        pos = next_slot(pos, alloc);
     }
     return &table[pos];
 }
@@ -630,24 +676,27 @@ kt_obj_t kt_set_lookup(kt_set_t *set, kt_obj_t key, kt_map_lookup_kind_t kind) {
                 if (avail == nullptr) {
                     avail = slot;
                 }
-                pos = (pos + 1) % set->alloc;
+                pos = next_slot(pos, set->alloc);
                 continue;
             }
             kt_obj_t candidate = *slot;
-            bool equal = kt_obj_same_or_equal(candidate, key);
-            if (now.changed(set->table, set->alloc, set->used) || *slot != candidate ||
-                (avail != nullptr && *avail != KT_OBJ_SENTINEL)) {
-                restart = true; // the comparison ran code that changed this set
-                break;
+            bool equal = candidate == key;
+            if (!equal && may_be_equal(candidate, key)) {
+                equal = kt_obj_equal(candidate, key);
+                if (now.changed(set->table, set->alloc, set->used) || *slot != candidate ||
+                    (avail != nullptr && *avail != KT_OBJ_SENTINEL)) {
+                    restart = true; // the comparison ran code that changed this set
+                    break;
+                }
             }
             if (equal) {
                 if (remove) {
                     --set->used;
-                    *slot = vacated_marker(set->table[(pos + 1) % set->alloc]);
+                    *slot = vacated_marker(set->table[next_slot(pos, set->alloc)]);
                 }
                 return candidate;
             }
-            pos = (pos + 1) % set->alloc;
+            pos = next_slot(pos, set->alloc);
         } while (pos != start);
         if (restart) {
             continue;
@@ -670,7 +719,7 @@ kt_obj_t kt_set_remove_first(kt_set_t *set) {
         if (kt_set_slot_is_filled(set, pos)) {
             kt_obj_t key = set->table[pos];
             --set->used;
-            set->table[pos] = vacated_marker(set->table[(pos + 1) % set->alloc]);
+            set->table[pos] = vacated_marker(set->table[next_slot(pos, set->alloc)]);
             return key;
         }
     }

@@ -17,7 +17,8 @@ struct kt_map_t {
     size_t all_keys_are_qstrs : 1; // lookups by an interned key may compare words only
     size_t is_fixed : 1;           // the table is not owned: never freed or grown
     size_t is_linear : 1;          // no index: entries 0..used-1 searched one by one
-    size_t used : 29;              // live entries
+    size_t is_namespace : 1;       // a class's or a module's names: changes to its keys tell the lookup caches
+    size_t used : 28;              // live entries
     size_t alloc;                  // entry slots
     kt_map_elem_t *table;
 };
@@ -37,7 +38,7 @@ typedef enum {
 } kt_map_lookup_kind_t;
 
 // A read-only table: linear, fixed, all keys interned.
-#define KT_MAP_FIXED_TABLE(n, tab) {1, 1, 1, (n), (n), (kt_map_elem_t *)(tab)}
+#define KT_MAP_FIXED_TABLE(n, tab) {1, 1, 1, 0, (n), (n), (kt_map_elem_t *)(tab)}
 
 // The size chosen for a table of at least x slots (the growth table, then 1.5x odd sizes).
 size_t kt_map_size_for(size_t x);

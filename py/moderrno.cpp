@@ -47,7 +47,7 @@ constinit const kt_rom_map_elem_t errorcode_table[] = {KT_ERRNO_TABLE(KT_ERRNO_B
 // A read-only ordered table like the module's own, but keyed by numbers.
 constinit const kt_obj_dict_t kt_errno_errorcode_dict = {
     {&kt_type_dict},
-    {0, 1, 1, KT_ARRAY_SIZE(errorcode_table), KT_ARRAY_SIZE(errorcode_table), (kt_map_elem_t *)errorcode_table}};
+    {0, 1, 1, 0, KT_ARRAY_SIZE(errorcode_table), KT_ARRAY_SIZE(errorcode_table), (kt_map_elem_t *)errorcode_table}};
 
 namespace {
 

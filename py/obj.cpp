@@ -68,7 +68,7 @@ kt_obj_t subscript_iter_next(kt_obj_t self) {
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_polymorph_iter, KT_QSTR_iterator, KT_TYPE_FLAG_ITER_NEXT, iternext,
                          polymorph_iter_next);
 
-const kt_obj_type_t *kt_obj_get_type(kt_obj_t o) {
+const kt_obj_type_t *kt_obj_get_immediate_type(kt_obj_t o) {
     if (kt_obj_is_small_int(o)) {
         return &kt_type_int;
     }

@@ -376,7 +376,15 @@ extern const kt_obj_singleton_t kt_const_notimplemented_obj;
 
 // ---- Type access and allocation ------------------------------------------------------------------------
 
-const kt_obj_type_t *kt_obj_get_type(kt_obj_t o);
+// The type of a word that is not a pointer to an object.
+const kt_obj_type_t *kt_obj_get_immediate_type(kt_obj_t o);
+// Inline for the pointer case, which is most of them and costs one load.
+inline const kt_obj_type_t *kt_obj_get_type(kt_obj_t o) {
+    if (kt_obj_is_obj(o)) {
+        return ((const kt_obj_base_t *)KT_OBJ_TO_PTR(o))->type;
+    }
+    return kt_obj_get_immediate_type(o);
+}
 const char *kt_obj_get_type_str(kt_obj_t o);
 inline qstr kt_obj_get_type_qstr(kt_obj_t o) { return kt_obj_get_type(o)->name; }
 // True when o is a pointer to an object of exactly type t.

@@ -437,7 +437,7 @@ KT_DEFINE_CONST_OBJ_TYPE(kt_type_ordereddict, KT_QSTR_OrderedDict, KT_DICT_FLAGS
                          dict_print, unary_op, dict_unary_op, binary_op, dict_binary_op, subscr, dict_subscr, iter,
                          dict_getiter, locals_dict, &dict_locals_dict, parent, &kt_type_dict);
 
-constinit const kt_obj_dict_t kt_const_empty_dict_obj = {{&kt_type_dict}, {1, 1, 1, 0, 0, nullptr}};
+constinit const kt_obj_dict_t kt_const_empty_dict_obj = {{&kt_type_dict}, {1, 1, 1, 0, 0, 0, nullptr}};
 
 void kt_obj_dict_init(kt_obj_dict_t *dict, size_t n_args) {
     dict->base.type = &kt_type_dict;

@@ -124,6 +124,7 @@ kt_obj_t kt_obj_new_module(qstr module_name) {
     kt_module_context_t *context = m_new_obj(kt_module_context_t);
     context->module.base.type = &kt_type_module;
     context->module.globals = (kt_obj_dict_t *)KT_OBJ_TO_PTR(kt_obj_new_dict(4));
+    context->module.globals->map.is_namespace = 1;
     kt_obj_dict_store(KT_OBJ_FROM_PTR(context->module.globals), KT_ROM_QSTR(KT_QSTR___name__),
                       KT_ROM_QSTR(module_name));
     elem->value = KT_OBJ_FROM_PTR(context);

@@ -273,8 +273,9 @@ kt_obj_t kt_obj_new_str_of_type(const kt_obj_type_t *type, const uint8_t *data, 
 kt_obj_t kt_obj_new_str_type_from_vstr(const kt_obj_type_t *type, vstr_t *vstr) {
     size_t len = vstr->len;
     kt_obj_t result;
-    if (type == &kt_type_str && qstr_find_strn(vstr->buf, len) != 0) {
-        result = kt_obj_new_qstr(qstr_find_strn(vstr->buf, len));
+    qstr q = type == &kt_type_str ? qstr_find_strn(vstr->buf, len) : 0;
+    if (q != 0) {
+        result = kt_obj_new_qstr(q);
     } else if (type == &kt_type_bytearray || vstr->fixed_buf) {
         result = kt_obj_new_str_of_type(type, (const uint8_t *)vstr->buf, len);
     } else {

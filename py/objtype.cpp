@@ -39,9 +39,19 @@ bool has_native_slot(const kt_obj_type_t *t, size_t slot_offset) {
 }
 
 // Steps 1 to 3 of the lookup at one class; true when it answered.
+// What a lookup for an object answers with a member found in the namespace of type.
+void take_member(kt_class_lookup_data_t *lookup, const kt_obj_type_t *type, kt_obj_t member) {
+    if (kt_obj_is_exact_type(member, &kt_type_property)) {
+        lookup->dest[0] = member;
+    } else {
+        kt_convert_member_lookup(kt_obj_method_self(lookup->obj, type), type, member, lookup->dest);
+    }
+}
+
 bool lookup_at(kt_class_lookup_data_t *lookup, const kt_obj_type_t *type) {
     kt_obj_t *dest = lookup->dest;
     bool native = !kt_obj_is_instance_type(type);
+    lookup->met_native = lookup->met_native || native;
     if (lookup->slot_offset != 0 && native && has_native_slot(type, lookup->slot_offset)) {
         dest[0] = KT_OBJ_SENTINEL;
         return true;
@@ -50,13 +60,12 @@ bool lookup_at(kt_class_lookup_data_t *lookup, const kt_obj_type_t *type) {
         kt_map_t *locals = &KT_OBJ_TYPE_GET_SLOT(type, locals_dict)->map;
         kt_map_elem_t *e = kt_map_lookup(locals, kt_obj_new_qstr(lookup->attr), KT_MAP_LOOKUP);
         if (e != nullptr) {
-            kt_obj_t member = e->value;
+            lookup->found = e;
+            lookup->found_in = type;
             if (lookup->is_type) {
-                kt_convert_member_lookup(KT_OBJ_NULL, type_ptr(lookup->obj), member, dest);
-            } else if (kt_obj_is_exact_type(member, &kt_type_property)) {
-                dest[0] = member;
+                kt_convert_member_lookup(KT_OBJ_NULL, type_ptr(lookup->obj), e->value, dest);
             } else {
-                kt_convert_member_lookup(kt_obj_method_self(lookup->obj, type), type, member, dest);
+                take_member(lookup, type, e->value);
             }
             return true;
         }
@@ -257,6 +266,9 @@ kt_obj_t type_new(kt_obj_t name_in, kt_obj_t bases_tuple, kt_obj_t dict_in) {
     layout.has_protocol = layout.first_base != nullptr && KT_OBJ_TYPE_HAS_SLOT(layout.first_base, protocol);
     kt_obj_dict_t *locals = (kt_obj_dict_t *)KT_OBJ_TO_PTR(dict_in);
     kt_obj_type_t *t = alloc_class(name, bases_tuple, locals, &layout);
+    // A new class may sit where a collected one was: remembered lookups start again.
+    locals->map.is_namespace = 1;
+    ++KT_STATE_VM(namespace_epoch);
     t->flags |= inherited;
     kt_obj_t set_names = scan_class_dict(t, locals);
     const kt_obj_type_t *native_base = nullptr;
@@ -412,7 +424,9 @@ KT_DEFINE_CONST_FUN_OBJ_VAR(kt_builtin___build_class___obj, 2, build_class);
 KT_DEFINE_CONST_FUN_OBJ_2(kt_builtin_isinstance_obj, builtin_isinstance);
 KT_DEFINE_CONST_FUN_OBJ_2(kt_builtin_issubclass_obj, builtin_issubclass);
 
-void kt_obj_class_lookup(kt_class_lookup_data_t *lookup, const kt_obj_type_t *type) {
+namespace {
+
+void walk_bases(kt_class_lookup_data_t *lookup, const kt_obj_type_t *type) {
     for (;;) {
         if (lookup_at(lookup, type)) {
             return;
@@ -431,7 +445,7 @@ void kt_obj_class_lookup(kt_class_lookup_data_t *lookup, const kt_obj_type_t *ty
                 if (items[i] == KT_OBJ_FROM_PTR(&kt_type_object)) {
                     continue;
                 }
-                kt_obj_class_lookup(lookup, type_ptr(items[i]));
+                walk_bases(lookup, type_ptr(items[i]));
                 if (lookup->dest[0] != KT_OBJ_NULL) {
                     return;
                 }
@@ -445,6 +459,45 @@ void kt_obj_class_lookup(kt_class_lookup_data_t *lookup, const kt_obj_type_t *ty
             return;
         }
     }
+}
+
+kt_method_cache_entry_t &method_cache_slot(const kt_obj_type_t *type, qstr attr) {
+    uint32_t h = ((uint32_t)(uintptr_t)type >> 4) * 0x9E3779B1u ^ (uint32_t)attr * 0x85EBCA6Bu;
+    return KT_STATE_VM(method_cache)[(h >> 16) % KT_METHOD_CACHE_SIZE];
+}
+
+} // namespace
+
+// Lookups for an instance along bases that are all classes made at run time depend only on the
+// class namespaces, so their answer (the entry found, or none) is remembered per class and
+// name until a class is made or a namespace gains or loses a key. The entry itself is read
+// again on each use, so rebinding a method needs no invalidation.
+void kt_obj_class_lookup(kt_class_lookup_data_t *lookup, const kt_obj_type_t *type) {
+    bool cacheable = !lookup->is_type && lookup->obj != KT_OBJ_NULL && kt_obj_is_instance_type(type);
+    if (!cacheable) {
+        walk_bases(lookup, type);
+        return;
+    }
+    uint32_t epoch = KT_STATE_VM(namespace_epoch);
+    kt_method_cache_entry_t &c = method_cache_slot(type, lookup->attr);
+    if (c.type == type && c.attr == lookup->attr && c.epoch == epoch) {
+        if (c.found == nullptr) {
+            return;
+        }
+        if (c.found->key == kt_obj_new_qstr(lookup->attr)) {
+            take_member(lookup, c.found_in, c.found->value);
+            return;
+        }
+    }
+    lookup->found = nullptr;
+    lookup->met_native = false;
+    walk_bases(lookup, type);
+    // A namespace changed by the walk itself (an __eq__ of a key) leaves nothing to remember.
+    if (lookup->met_native || KT_STATE_VM(namespace_epoch) != epoch ||
+        (lookup->found != nullptr && lookup->found->key != kt_obj_new_qstr(lookup->attr))) {
+        return;
+    }
+    c = {type, epoch, lookup->found, lookup->found_in, lookup->attr};
 }
 
 const kt_obj_type_t *kt_obj_class_native_base(const kt_obj_type_t *cls) {

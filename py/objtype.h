@@ -24,6 +24,11 @@ struct kt_class_lookup_data_t {
     size_t slot_offset;     // offsetof(kt_obj_type_t, slot_index_<slot>), or 0
     kt_obj_t *dest;
     bool is_type;
+    // Filled by the lookup: the namespace entry that answered and its class, and whether a
+    // class made in C was looked at (whose answers may depend on the object).
+    kt_map_elem_t *found;
+    const kt_obj_type_t *found_in;
+    bool met_native;
 };
 
 struct kt_obj_super_t {

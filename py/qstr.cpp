@@ -89,6 +89,7 @@ void qstr_reset() {
     KT_STATE_VM(qstr_last_chunk) = nullptr;
     KT_STATE_VM(qstr_last_alloc) = 0;
     KT_STATE_VM(qstr_last_used) = 0;
+    std::memset(KT_STATE_VM(qstr_found_cache), 0, sizeof KT_STATE_VM(qstr_found_cache));
 }
 
 qstr_hash_t qstr_compute_hash(const char *data, size_t len) {
@@ -105,7 +106,14 @@ qstr qstr_find_strn(const char *str, size_t str_len) {
     if (str_len == 0) {
         return KT_QSTR_;
     }
+    if (str_len > KT_MAX_QSTR_LEN) {
+        return 0; // longer than any interned string: not worth hashing
+    }
     qstr_hash_t hash = qstr_compute_hash(str, str_len);
+    kt_qstr_found_t &recent = KT_STATE_VM(qstr_found_cache)[(hash ^ (str_len << 3)) % KT_QSTR_FOUND_CACHE_SIZE];
+    if (recent.str != nullptr && recent.len == str_len && std::memcmp(recent.str, str, str_len) == 0) {
+        return recent.q;
+    }
     for (const qstr_pool_t *pool = KT_STATE_VM(last_pool); pool != nullptr; pool = pool->prev) {
         if (pool->len == 0) {
             continue;
@@ -128,6 +136,7 @@ qstr qstr_find_strn(const char *str, size_t str_len) {
         while ((h = (const qstr_hash_t *)std::memchr(h, hash, (size_t)(end - h))) != nullptr) {
             size_t i = (size_t)(h - pool->hashes);
             if (pool->lengths[i] == str_len && std::memcmp(pool->qstrs[i], str, str_len) == 0) {
+                recent = {pool->qstrs[i], (uint32_t)(pool->total_prev_len + i), (uint32_t)str_len};
                 return pool->total_prev_len + i;
             }
             ++h;

@@ -24,9 +24,12 @@ void kt_init() {
     KT_STATE_THREAD(running_code_state) = nullptr;
     kt_exceptions_init();
     KT_STATE_VM(kt_optimise_value) = 0;
+    ++KT_STATE_VM(namespace_epoch); // classes of an earlier run are gone
+    std::memset(KT_STATE_VM(global_cache), 0, sizeof KT_STATE_VM(global_cache));
 
     kt_obj_dict_init(&KT_STATE_VM(kt_loaded_modules_dict), 3);
     kt_obj_dict_init(&KT_STATE_VM(dict_main), 1);
+    KT_STATE_VM(dict_main).map.is_namespace = 1;
     kt_obj_dict_store(KT_OBJ_FROM_PTR(&KT_STATE_VM(dict_main)), kt_obj_new_qstr(KT_QSTR___name__),
                       kt_obj_new_qstr(KT_QSTR___main__));
     kt_locals_set(&KT_STATE_VM(dict_main));
@@ -77,23 +80,59 @@ kt_obj_t kt_load_name(qstr qst) {
     return kt_load_global(qst);
 }
 
-kt_obj_t kt_load_global(qstr qst) {
-    kt_obj_t v = dict_lookup(kt_globals_get(), qst);
-    if (v != KT_OBJ_NULL) {
-        return v;
+namespace {
+
+// A global name is remembered with the entry that answered it: one in the globals themselves
+// stays right while it holds the name (its value is read each time), one among the built-ins
+// while the globals, a module's namespace, gain no key and no built-in is rebound.
+kt_global_cache_entry_t &global_cache_slot(qstr qst) {
+    return KT_STATE_VM(global_cache)[((uint32_t)qst * 0x9E3779B1u) >> 27];
+}
+
+bool entry_in(const kt_map_t *map, const kt_map_elem_t *e) { return e >= map->table && e < map->table + map->alloc; }
+
+kt_obj_t load_global_searching(qstr qst, kt_global_cache_entry_t &c) {
+    kt_map_t *globals = &kt_globals_get()->map;
+    kt_obj_t key = kt_obj_new_qstr(qst);
+    uint32_t epoch = KT_STATE_VM(namespace_epoch);
+    kt_map_elem_t *e = kt_map_lookup(globals, key, KT_MAP_LOOKUP);
+    if (e != nullptr) {
+        c = {globals, e, epoch, (uint32_t)qst};
+        return e->value;
     }
     kt_obj_dict_t *override = KT_STATE_VM(kt_module_builtins_override_dict);
     if (override != nullptr) {
-        v = dict_lookup(override, qst);
+        kt_obj_t v = dict_lookup(override, qst);
         if (v != KT_OBJ_NULL) {
             return v;
         }
     }
-    v = dict_lookup(&kt_builtins_dict_obj, qst);
-    if (v != KT_OBJ_NULL) {
-        return v;
+    e = kt_map_lookup(&kt_builtins_dict_obj.map, key, KT_MAP_LOOKUP);
+    if (e != nullptr) {
+        if (globals->is_namespace && override == nullptr && KT_STATE_VM(namespace_epoch) == epoch) {
+            c = {globals, e, epoch, (uint32_t)qst};
+        }
+        return e->value;
     }
     raise_name_error(qst);
+}
+
+} // namespace
+
+kt_obj_t kt_load_global(qstr qst) {
+    kt_global_cache_entry_t &c = global_cache_slot(qst);
+    const kt_map_t *globals = &kt_globals_get()->map;
+    // The entry is looked into only once it is known to lie in a live table.
+    if (c.q == qst && c.globals == globals) {
+        if (entry_in(globals, c.found) && c.found->key == kt_obj_new_qstr(qst)) {
+            return c.found->value;
+        }
+        if (c.epoch == KT_STATE_VM(namespace_epoch) && KT_STATE_VM(kt_module_builtins_override_dict) == nullptr &&
+            entry_in(&kt_builtins_dict_obj.map, c.found)) {
+            return c.found->value; // a built-in the globals do not hide
+        }
+    }
+    return load_global_searching(qst, c);
 }
 
 kt_obj_t kt_load_build_class() {

@@ -38,6 +38,35 @@ struct kt_state_thread_t {
     kt_warnings_action_t warnings_action;
 };
 
+// A remembered lookup of attr along the bases of a class: the namespace entry that answered
+// (null: none did) and the class it belongs to, valid while the class epoch is unchanged.
+struct kt_method_cache_entry_t {
+    const kt_obj_type_t *type;
+    uint32_t epoch;
+    kt_map_elem_t *found;
+    const kt_obj_type_t *found_in;
+    qstr attr;
+};
+#define KT_METHOD_CACHE_SIZE 64
+
+// A remembered global name: the entry found for q in the globals map, or in the built-ins when
+// the globals had no such key at epoch.
+struct kt_global_cache_entry_t {
+    const kt_map_t *globals;
+    kt_map_elem_t *found;
+    uint32_t epoch;
+    uint32_t q;
+};
+#define KT_GLOBAL_CACHE_SIZE 32
+
+// An interned string found lately: its characters, number and length.
+struct kt_qstr_found_t {
+    const char *str;
+    uint32_t q : 24;
+    uint32_t len : 8;
+};
+#define KT_QSTR_FOUND_CACHE_SIZE 64
+
 struct kt_state_vm_t {
     const qstr_pool_t *last_pool;
     kt_obj_traceback_t kt_emergency_traceback_obj;
@@ -62,6 +91,13 @@ struct kt_state_vm_t {
     bool verify_compiled; // a host program's request to verify what the compiler writes
     size_t kt_exception_reserve_failed_at; // the collection count when taking it last failed
     uint8_t map_lookup_cache[128];
+    // Changes whenever a class is made or the keys of a class or module namespace change.
+    uint32_t namespace_epoch;
+    kt_global_cache_entry_t global_cache[KT_GLOBAL_CACHE_SIZE];
+    kt_method_cache_entry_t method_cache[KT_METHOD_CACHE_SIZE];
+    // Texts made often (one-character strings, dictionary keys read from files) are found here
+    // without searching the pools; emptied with the run-time pools.
+    kt_qstr_found_t qstr_found_cache[KT_QSTR_FOUND_CACHE_SIZE];
 };
 
 struct kt_state_mem_t {

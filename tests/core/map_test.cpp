@@ -144,8 +144,9 @@ TEST_F(Map, GrowthAndReinsertion) {
             EXPECT_EQ(map.is_linear, map.alloc <= 10) << map.alloc;
         }
     }
-    // Entry slots fill up before the table grows through the size table.
-    EXPECT_EQ(sizes, (std::vector<size_t>{2, 4, 6, 8, 10, 12, 17, 23}));
+    // Entry slots fill up before the table grows through the size table; an indexed table grows
+    // by half its size, so it is rebuilt every other step.
+    EXPECT_EQ(sizes, (std::vector<size_t>{2, 4, 6, 8, 10, 12, 23}));
     // A key removed and stored again goes to the end, as a new key does.
     kt_map_lookup(&map, kt_obj_new_small_int(3), KT_MAP_LOOKUP_REMOVE_IF_FOUND)->value = KT_OBJ_NULL;
     kt_map_lookup(&map, kt_obj_new_small_int(3), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = kt_const_true;
