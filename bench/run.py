@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Benchmark ketch against CPython.
 
-    bench/run.py [--ketch build/ketch] [--python PATH] [--suite programs|micro|all] [--runs 5]
+    bench/run.py [--ketch build/ketch] [--baseline KETCH] [--python PATH] [--suite programs|micro|all] [--runs 5]
                  [--size full|small|board] [--callgrind | --board] [NAME ...]
 
 Two suites: bench/programs/ holds whole programs (the suite that counts), bench/ itself short
@@ -18,6 +18,9 @@ differs, is reported and left out of the means, and the exit status is 1.
 
 The whole programs take a size as their argument: full (the default, 0.5-2 s under CPython),
 small (about a tenth of it) and board (a run that fits the board's memory).
+
+--baseline KETCH runs a second ketch (an earlier build, say) in the same alternation and reports
+its ratios beside the first: before and after measured in one run.
 
 --callgrind runs each program once under valgrind --tool=callgrind (at the small size unless
 --size says otherwise) and reports the instructions executed by ketch and by CPython: a count
@@ -125,63 +128,101 @@ def last_line(text):
 
 
 def geometric_mean(values):
-    return math.exp(sum(math.log(v) for v in values) / len(values)) if values else float("nan")
+    # A run too short for the clock's resolution measures 0: count it as a tiny ratio.
+    return math.exp(sum(math.log(max(v, 1e-6)) for v in values) / len(values)) if values else float("nan")
+
+
+def interpreters(ketch, python, args):
+    """(label, command) of each interpreter a program runs under: ketch, the baseline if given, python3."""
+    found = [("ketch", ketch)]
+    if args.baseline:
+        found.append(("baseline", os.path.realpath(args.baseline)))
+    return found + [("python", python)]
+
+
+def output_difference(ours, outputs, path):
+    """How the output of one of ours differs from CPython's, or None."""
+    for label in ours:
+        if not outputs_agree(outputs[label], outputs["python"], tolerance_of(path)):
+            return "outputs differ: %s %r, python3 %r" % (label, outputs[label].strip(), outputs["python"].strip())
+    return None
 
 
 def run_timed(programs, ketch, python, args):
-    print("%-16s %9s %9s %7s %9s %9s %7s" % ("program", "ketch s", "python s", "ratio", "ketch MB", "python MB",
-                                            "ratio"))
-    time_ratios, memory_ratios = [], []
+    runners = interpreters(ketch, python, args)
+    ours = [label for label, _ in runners if label != "python"]
+    header = "%-16s" % "program"
+    for label in ours:
+        header += " %9s %7s" % (label[:5] + " s", "ratio")
+    header += " %9s" % "python s"
+    for label in ours:
+        header += " %9s %7s" % (label[:5] + " MB", "ratio")
+    print(header + " %9s" % "python MB")
+    time_ratios = {label: [] for label in ours}
+    memory_ratios = {label: [] for label in ours}
     for name, path in programs:
         size = [args.size] if path.startswith(PROGRAMS) else []
-        runs = {"ketch": [], "python": []}
+        runs = {label: [] for label, _ in runners}
         outputs = {}
         failed = None
         for _ in range(args.runs):
-            for which, command in (("ketch", [ketch, path] + size), ("python", [python, path] + size)):
-                seconds, peak_kb, status, out = measure(command)
+            for label, binary in runners:
+                seconds, peak_kb, status, out = measure([binary, path] + size)
                 if status != 0:
-                    failed = "%s exit status %d: %s" % (which, status, last_line(out))
-                outputs[which] = out
-                runs[which].append((seconds, peak_kb))
+                    failed = "%s exit status %d: %s" % (label, status, last_line(out))
+                outputs[label] = out
+                runs[label].append((seconds, peak_kb))
             if failed:
                 break
-        if not failed and not outputs_agree(outputs["ketch"], outputs["python"], tolerance_of(path)):
-            failed = "outputs differ: ketch %r, python3 %r" % (outputs["ketch"].strip(), outputs["python"].strip())
+        failed = failed or output_difference(ours, outputs, path)
         if failed:
             print("%-16s %s" % (name, failed))
             continue
-        k_time = statistics.median(s for s, _ in runs["ketch"])
         p_time = statistics.median(s for s, _ in runs["python"])
-        k_mem = max(m for _, m in runs["ketch"]) / 1024.0
         p_mem = max(m for _, m in runs["python"]) / 1024.0
-        time_ratios.append(k_time / max(p_time, 1e-3))
-        memory_ratios.append(k_mem / max(p_mem, 1e-3))
-        print("%-16s %9.3f %9.3f %7.2f %9.1f %9.1f %7.2f" % (name, k_time, p_time, time_ratios[-1], k_mem, p_mem,
-                                                            memory_ratios[-1]))
-    print("geometric mean: time ratio %.2f, peak memory ratio %.2f (%d of %d programs)" % (
-        geometric_mean(time_ratios), geometric_mean(memory_ratios), len(time_ratios), len(programs)))
-    return len(time_ratios) == len(programs)
+        line, memory = "%-16s" % name, ""
+        for label in ours:
+            k_time = statistics.median(s for s, _ in runs[label])
+            k_mem = max(m for _, m in runs[label]) / 1024.0
+            time_ratios[label].append(k_time / max(p_time, 1e-3))
+            memory_ratios[label].append(k_mem / max(p_mem, 1e-3))
+            line += " %9.3f %7.2f" % (k_time, time_ratios[label][-1])
+            memory += " %9.1f %7.2f" % (k_mem, memory_ratios[label][-1])
+        print(line + " %9.3f" % p_time + memory + " %9.1f" % p_mem)
+    for label in ours:
+        print("geometric mean (%s): time ratio %.2f, peak memory ratio %.2f (%d of %d programs)" % (
+            label, geometric_mean(time_ratios[label]), geometric_mean(memory_ratios[label]),
+            len(time_ratios[label]), len(programs)))
+    return len(time_ratios["ketch"]) == len(programs)
 
 
 def run_callgrind(programs, ketch, python, args):
-    print("%-16s %14s %14s %7s" % ("program", "ketch Ir", "python Ir", "ratio"))
-    ratios = []
+    runners = interpreters(ketch, python, args)
+    ours = [label for label, _ in runners if label != "python"]
+    print("%-16s" % "program" + "".join(" %14s %7s" % (label[:5] + " Ir", "ratio") for label in ours) +
+          " %14s" % "python Ir")
+    ratios = {label: [] for label in ours}
     for name, path in programs:
         size = [args.size] if path.startswith(PROGRAMS) else []
-        k_count, k_out = callgrind_instructions([ketch, path] + size)
-        p_count, p_out = callgrind_instructions([python, path] + size)
-        if k_count is None or p_count is None:
-            print("%-16s failed under callgrind: %s" % (name, last_line(k_out if k_count is None else p_out)))
+        counts, outputs, failed = {}, {}, None
+        for label, binary in runners:
+            counts[label], outputs[label] = callgrind_instructions([binary, path] + size)
+            if counts[label] is None:
+                failed = "failed under callgrind (%s): %s" % (label, last_line(outputs[label]))
+                break
+        failed = failed or output_difference(ours, outputs, path)
+        if failed:
+            print("%-16s %s" % (name, failed))
             continue
-        if not outputs_agree(k_out, p_out, tolerance_of(path)):
-            print("%-16s outputs differ: ketch %r, python3 %r" % (name, k_out.strip(), p_out.strip()))
-            continue
-        ratios.append(k_count / p_count)
-        print("%-16s %14d %14d %7.2f" % (name, k_count, p_count, ratios[-1]))
-    print("geometric mean: instruction ratio %.2f (%d of %d programs)" % (geometric_mean(ratios), len(ratios),
-                                                                          len(programs)))
-    return len(ratios) == len(programs)
+        line = "%-16s" % name
+        for label in ours:
+            ratios[label].append(counts[label] / counts["python"])
+            line += " %14d %7.2f" % (counts[label], ratios[label][-1])
+        print(line + " %14d" % counts["python"])
+    for label in ours:
+        print("geometric mean (%s): instruction ratio %.2f (%d of %d programs)" % (
+            label, geometric_mean(ratios[label]), len(ratios[label]), len(programs)))
+    return len(ratios["ketch"]) == len(programs)
 
 
 def run_board(programs, ketch, python, args):
@@ -207,6 +248,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--ketch", default=os.path.join(HERE, "..", "build", "ketch"))
     parser.add_argument("--python", default="python3")
+    parser.add_argument("--baseline", help="another ketch (an earlier build) run alongside, for before and after")
     parser.add_argument("--suite", choices=("programs", "micro", "all"), default="programs")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--size", choices=("full", "small", "board"))

@@ -596,9 +596,22 @@ kt_obj_t kt_traceback_format_exception_only(kt_obj_t exc, kt_obj_t value) {
 }
 
 void kt_traceback_print_uncaught(const kt_print_t *print, kt_obj_t exc) {
+    // The memory kept for reporting an exception goes to this report, which may otherwise find
+    // the heap full; it is taken again afterwards for the next one (a prompt goes on running).
+    while (kt_exception_reserve_release()) {
+    }
     pieces_t p;
     init_pieces(&p, kt_const_none, true);
     p.print = print;
-    report(&p, exc, KT_OBJ_NULL);
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        report(&p, exc, KT_OBJ_NULL);
+        nlr_pop();
+    } else {
+        // Formatting failed (a full heap, a __str__ that raises): the class still tells what ended
+        // the program.
+        kt_printf(print, "%q\n", (qstr)kt_obj_get_type(exc)->name);
+    }
     vstr_clear(&p.piece);
+    kt_exception_reserve_take();
 }

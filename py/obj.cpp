@@ -316,6 +316,13 @@ void kt_obj_get_complex(kt_obj_t o, kt_float_t *real, kt_float_t *imag) {
 
 void kt_obj_get_array(kt_obj_t o, size_t *len, kt_obj_t **items) {
     const kt_obj_type_t *t = kt_obj_get_type(o);
+    // Plain tuples and lists first: the slot test below costs more than the copy.
+    if (t == &kt_type_tuple) {
+        const kt_obj_tuple_t *tuple = (const kt_obj_tuple_t *)KT_OBJ_TO_PTR(o);
+        *len = tuple->len;
+        *items = const_cast<kt_obj_t *>(tuple->items);
+        return;
+    }
     if (KT_OBJ_TYPE_HAS_SLOT(t, iter) && !(t->flags & KT_TYPE_FLAG_ITER_MASK) &&
         KT_OBJ_TYPE_GET_SLOT(t, iter) == kt_obj_tuple_getiter) {
         kt_obj_tuple_get(o, len, items);

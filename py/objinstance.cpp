@@ -85,6 +85,13 @@ void instance_load_attr(kt_obj_t self_in, qstr attr, kt_obj_t *dest) {
         dest[0] = e->value;
         return;
     }
+    kt_obj_instance_load_non_member(self_in, attr, dest);
+}
+
+} // namespace
+
+void kt_obj_instance_load_non_member(kt_obj_t self_in, qstr attr, kt_obj_t *dest) {
+    kt_obj_instance_t *self = instance_obj(self_in);
     if (attr == KT_QSTR___dict__) {
         dest[0] = members_copy(self);
         return;
@@ -121,6 +128,8 @@ void instance_load_attr(kt_obj_t self_in, qstr attr, kt_obj_t *dest) {
         }
     }
 }
+
+namespace {
 
 void store_member(kt_obj_instance_t *self, qstr attr, kt_obj_t value, kt_obj_t *dest) {
     kt_obj_t key = kt_obj_new_qstr(attr);

@@ -41,6 +41,12 @@ bool has_native_slot(const kt_obj_type_t *t, size_t slot_offset) {
 // Steps 1 to 3 of the lookup at one class; true when it answered.
 // What a lookup for an object answers with a member found in the namespace of type.
 void take_member(kt_class_lookup_data_t *lookup, const kt_obj_type_t *type, kt_obj_t member) {
+    // The common case first: a function of a user class binds to the instance.
+    if (kt_obj_is_obj(member) && kt_obj_get_type(member) == &kt_type_fun_bc && kt_obj_is_instance_type(type)) {
+        lookup->dest[0] = member;
+        lookup->dest[1] = lookup->obj;
+        return;
+    }
     if (kt_obj_is_exact_type(member, &kt_type_property)) {
         lookup->dest[0] = member;
     } else {

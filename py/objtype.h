@@ -82,6 +82,9 @@ kt_obj_t kt_obj_instance_call(kt_obj_t self, size_t n_args, size_t n_kw, const k
 kt_obj_t kt_obj_instance_unary_op(kt_unary_op_t op, kt_obj_t self);
 kt_obj_t kt_obj_instance_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs);
 void kt_obj_instance_attr(kt_obj_t self, qstr attr, kt_obj_t *dest);
+// Loads attr for an instance known not to hold it among its members: along its class, then
+// __getattr__. dest[0] stays null when nothing answers.
+void kt_obj_instance_load_non_member(kt_obj_t self, qstr attr, kt_obj_t *dest);
 kt_obj_t kt_obj_instance_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value);
 kt_obj_t kt_obj_instance_getiter(kt_obj_t self, kt_obj_iter_buf_t *iter_buf);
 kt_int_t kt_obj_instance_get_buffer(kt_obj_t self, kt_buffer_info_t *info, kt_uint_t flags);

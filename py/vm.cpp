@@ -25,6 +25,13 @@
 
 namespace {
 
+// An attribute of an instance of a user class that its members and its class answer the same
+// way as the general lookup does: all but the two names that lookup treats first.
+inline bool is_plain_instance_lookup(kt_obj_t obj, qstr attr) {
+    return kt_obj_is_obj(obj) && (((kt_obj_base_t *)KT_OBJ_TO_PTR(obj))->type->flags & KT_TYPE_FLAG_USER_CLASS) &&
+           attr != KT_QSTR___class__ && attr != KT_QSTR___next__;
+}
+
 // Small-int words compare like their values: the tag bit is the same on both sides.
 inline bool both_small_ints(kt_obj_t a, kt_obj_t b) { return (a & b & 1) != 0; }
 
@@ -347,12 +354,19 @@ run_code_state:
     op_LOAD_ATTR:
         DECODE_QSTR();
         obj = TOP();
-        // An instance of a user class: its own members come first, without the lookup machinery.
-        if (kt_obj_is_obj(obj) && (((kt_obj_base_t *)KT_OBJ_TO_PTR(obj))->type->flags & KT_TYPE_FLAG_USER_CLASS)) {
+        // An instance of a user class: its own members come first, then its class, without the
+        // general lookup machinery; what neither answers takes the general path, which raises.
+        if (is_plain_instance_lookup(obj, qst)) {
             kt_map_elem_t *member = kt_map_lookup(&((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj))->members,
                                                   kt_obj_new_qstr(qst), KT_MAP_LOOKUP);
             if (member != nullptr) {
                 SET_TOP(member->value);
+                DISPATCH();
+            }
+            kt_obj_t found[2] = {KT_OBJ_NULL, KT_OBJ_NULL};
+            kt_obj_instance_load_non_member(obj, qst, found);
+            if (found[0] != KT_OBJ_NULL) {
+                SET_TOP(found[1] == KT_OBJ_NULL ? found[0] : kt_obj_new_bound_meth(found[0], found[1]));
                 DISPATCH();
             }
         }
@@ -360,7 +374,24 @@ run_code_state:
         DISPATCH();
     op_LOAD_METHOD:
         DECODE_QSTR();
-        kt_load_method(TOP(), qst, sp);
+        obj = TOP();
+        if (is_plain_instance_lookup(obj, qst)) {
+            kt_map_elem_t *member = kt_map_lookup(&((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj))->members,
+                                                  kt_obj_new_qstr(qst), KT_MAP_LOOKUP);
+            if (member != nullptr) {
+                sp[0] = member->value;
+                sp[1] = KT_OBJ_NULL;
+                ++sp;
+                DISPATCH();
+            }
+            sp[0] = sp[1] = KT_OBJ_NULL;
+            kt_obj_instance_load_non_member(obj, qst, sp);
+            if (sp[0] != KT_OBJ_NULL) {
+                ++sp;
+                DISPATCH();
+            }
+        }
+        kt_load_method(obj, qst, sp);
         ++sp;
         DISPATCH();
     op_LOAD_SUPER_METHOD:
