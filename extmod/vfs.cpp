@@ -188,8 +188,14 @@ kt_obj_t kt_vfs_open(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
     kt_obj_t exc = KT_OBJ_FROM_PTR(nlr.ret_val);
     if (kt_obj_is_native_exception_instance(exc) && kt_obj_exception_match(exc, &kt_type_OSError)) {
         kt_obj_t number = kt_obj_exception_get_value(exc);
-        if (kt_obj_is_small_int(number) && kt_obj_exception_get_native(exc)->args->len <= 2) {
+        const kt_obj_tuple_t *args = kt_obj_exception_get_native(exc)->args;
+        if (kt_obj_is_small_int(number) && args->len <= 2) {
             kt_raise_OSError_with_filename(kt_obj_small_int_value(number), file);
+        }
+        if (kt_obj_is_small_int(number) && args->len == 3) {
+            // The volume's own text for the error; the name is the one the program gave.
+            kt_obj_t named[3] = {number, args->items[1], file};
+            nlr_raise(kt_obj_new_exception_args(kt_obj_get_type(exc), 3, named));
         }
     }
     nlr_jump(nlr.ret_val);

@@ -11,8 +11,10 @@
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/objtype.h"
+#include "py/print.h"
 #include "py/runtime.h"
 #include "shared/timeutils/timeutils.h"
+#include "supervisor/shared/background_callback.h"
 
 constinit const uint8_t fresult_to_errno_table[20] = {
     0,              // FR_OK
@@ -42,6 +44,29 @@ int kt_vfs_fat_errno(FRESULT res) {
 }
 
 void kt_vfs_fat_raise(FRESULT res) { kt_raise_OSError(kt_vfs_fat_errno(res)); }
+
+void kt_vfs_fat_raise_path(FRESULT res, kt_obj_t path) {
+    if (res != FR_LOCKED) {
+        kt_vfs_fat_raise(res);
+    }
+    // "[Errno 5] the file is open: 'x.txt'": the board's number, with what it means here.
+    vstr_t text;
+    kt_print_t print;
+    vstr_init_print(&text, 16, &print);
+    kt_cprintf(&print, KT_ERROR_TEXT("the file is open"));
+    kt_obj_t args[3] = {kt_obj_new_small_int(kt_vfs_fat_errno(res)), kt_obj_new_str_from_vstr(&text), path};
+    nlr_raise(kt_obj_new_exception_args(&kt_type_OSError, 3, args));
+}
+
+bool kt_vfs_fat_collect_if_locked(FRESULT res) {
+    if (res != FR_LOCKED && res != FR_TOO_MANY_OPEN_FILES) {
+        return false;
+    }
+    gc_collect();
+    background_callback_run_all(); // closes put off by the collection (Python block devices)
+    kt_vfs_fat_close_dropped_files();
+    return true;
+}
 
 namespace {
 
@@ -151,7 +176,13 @@ kt_obj_t remove_entry(kt_obj_t self_in, kt_obj_t path_in, bool want_dir) {
     if (is_dir != want_dir) {
         kt_raise_OSError(want_dir ? KT_VFS_ENOTDIR : KT_VFS_EISDIR);
     }
-    check(f_unlink(&vfs->fatfs, path));
+    FRESULT res = f_unlink(&vfs->fatfs, path);
+    if (kt_vfs_fat_collect_if_locked(res)) {
+        res = f_unlink(&vfs->fatfs, path);
+    }
+    if (res != FR_OK) {
+        kt_vfs_fat_raise_path(res, path_in);
+    }
     return kt_const_none;
 }
 
@@ -164,6 +195,9 @@ kt_obj_t vfs_fat_rename(kt_obj_t self_in, kt_obj_t old_in, kt_obj_t new_in) {
     const char *old_path = kt_vfs_path_text(old_in);
     const char *new_path = kt_vfs_path_text(new_in);
     FRESULT res = f_rename(&vfs->fatfs, old_path, new_path);
+    if (kt_vfs_fat_collect_if_locked(res)) {
+        res = f_rename(&vfs->fatfs, old_path, new_path);
+    }
     if (res == FR_EXIST) {
         // Renaming onto an existing file replaces it; a directory is never replaced.
         FILINFO fno;
@@ -171,10 +205,18 @@ kt_obj_t vfs_fat_rename(kt_obj_t self_in, kt_obj_t old_in, kt_obj_t new_in) {
         if (fno.fattrib & AM_DIR) {
             kt_raise_OSError(KT_VFS_EISDIR);
         }
-        check(f_unlink(&vfs->fatfs, new_path));
+        res = f_unlink(&vfs->fatfs, new_path);
+        if (kt_vfs_fat_collect_if_locked(res)) {
+            res = f_unlink(&vfs->fatfs, new_path);
+        }
+        if (res != FR_OK) {
+            kt_vfs_fat_raise_path(res, new_in);
+        }
         res = f_rename(&vfs->fatfs, old_path, new_path);
     }
-    check(res);
+    if (res != FR_OK) {
+        kt_vfs_fat_raise_path(res, old_in);
+    }
     return kt_const_none;
 }
 

@@ -30,6 +30,18 @@ extern const uint8_t fresult_to_errno_table[20];
 int kt_vfs_fat_errno(FRESULT res);
 // Raises OSError for a failed result.
 KT_NORETURN void kt_vfs_fat_raise(FRESULT res);
+// The same for a result about the file at `path`; a lock conflict says the file is open
+// (OSError(EIO, "the file is open", path)).
+KT_NORETURN void kt_vfs_fat_raise_path(FRESULT res, kt_obj_t path);
+// File objects dropped without close() keep their locks and places among the open files until
+// the collector closes them: after such a conflict this collects, closes the dropped files that
+// dead machine-stack slots still point at, and returns true (ask again).
+bool kt_vfs_fat_collect_if_locked(FRESULT res);
+// Closes every open file whose object no program root reaches (vfs_fat_file.cpp).
+void kt_vfs_fat_close_dropped_files();
+// Closes every open file, at the end of a run while the heap still works: a block device
+// written in Python gets its last writes.
+void kt_vfs_fat_close_all_files();
 
 inline bool kt_vfs_fat_writable_by_python(const fs_user_mount_t *vfs) {
     uint16_t f = vfs->blockdev.flags;

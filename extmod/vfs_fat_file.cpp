@@ -8,11 +8,13 @@
 #include "py/argcheck.h"
 #include "py/gc.h"
 #include "py/misc.h"
+#include "py/nlr.h"
 #include "py/objexcept.h"
 #include "py/objstr.h"
 #include "py/print.h"
 #include "py/runtime.h"
 #include "py/stream_methods.h"
+#include "supervisor/shared/background_callback.h"
 
 namespace {
 
@@ -20,10 +22,69 @@ struct vfs_fat_file_t {
     kt_vfs_file_t file;
     kt_obj_t vfs; // keeps the volume the FIL points into alive
     bool open;
+    background_callback_t closing; // a close put off to a safe point
     FIL fp;
 };
 
 vfs_fat_file_t *file_of(kt_obj_t self) { return (vfs_fat_file_t *)KT_OBJ_TO_PTR(self); }
+
+// The open files, looked through after a lock conflict. Not a root: a file listed here is
+// collected as any other, and its close takes it out.
+constexpr size_t listed_max = 32;
+vfs_fat_file_t *listed[listed_max];
+
+void list_file(vfs_fat_file_t *file) {
+    for (vfs_fat_file_t *&slot : listed) {
+        if (slot == nullptr) {
+            slot = file;
+            return;
+        }
+    }
+}
+
+void unlist_file(vfs_fat_file_t *file) {
+    for (vfs_fat_file_t *&slot : listed) {
+        if (slot == file) {
+            slot = nullptr;
+        }
+    }
+}
+
+FRESULT close_now(vfs_fat_file_t *self) {
+    if (!self->open) {
+        return FR_OK;
+    }
+    self->open = false;
+    self->file.closed = true;
+    unlist_file(self);
+    return f_close(&self->fp);
+}
+
+void close_put_off(void *data) {
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        FRESULT res = close_now((vfs_fat_file_t *)data);
+        if (res != FR_OK) {
+            kt_vfs_fat_raise(res);
+        }
+        nlr_pop();
+    } else {
+        kt_obj_print_exception(&kt_plat_print, KT_OBJ_FROM_PTR(nlr.ret_val));
+    }
+}
+
+// A collection's finaliser closing a file of a block device written in Python: the close
+// writes through the device's methods, which need the heap. The file is kept through this
+// collection and closed at the next safe point.
+bool put_off_close(vfs_fat_file_t *self) {
+    const fs_user_mount_t *vfs = (const fs_user_mount_t *)KT_OBJ_TO_PTR(self->vfs);
+    if (!gc_is_locked() || (vfs->blockdev.flags & KT_BLOCKDEV_FLAG_NATIVE)) {
+        return false;
+    }
+    gc_collect_ptr(self);
+    background_callback_add(&self->closing, close_put_off, self);
+    return true;
+}
 
 kt_uint_t file_read(kt_obj_t self_in, void *buf, kt_uint_t size, int *errcode) {
     vfs_fat_file_t *self = file_of(self_in);
@@ -71,14 +132,13 @@ kt_uint_t file_seek(vfs_fat_file_t *self, kt_stream_seek_t *seek, int *errcode) 
 kt_uint_t file_ioctl(kt_obj_t self_in, kt_uint_t request, uintptr_t arg, int *errcode) {
     vfs_fat_file_t *self = file_of(self_in);
     if (request == KT_STREAM_CLOSE) {
-        if (self->open) {
-            self->open = false;
-            self->file.closed = true;
-            FRESULT res = f_close(&self->fp);
-            if (res != FR_OK) {
-                *errcode = kt_vfs_fat_errno(res);
-                return KT_STREAM_FAILED;
-            }
+        if (!self->open || put_off_close(self)) {
+            return 0;
+        }
+        FRESULT res = close_now(self);
+        if (res != FR_OK) {
+            *errcode = kt_vfs_fat_errno(res);
+            return KT_STREAM_FAILED;
         }
         return 0;
     }
@@ -178,18 +238,57 @@ kt_obj_t kt_vfs_fat_file_open(fs_user_mount_t *vfs, kt_obj_t path_in, kt_obj_t m
     kt_vfs_file_init(&file->file, &fileio_stream_p, path_in, mode_in);
     file->vfs = KT_OBJ_FROM_PTR(vfs);
     file->open = false;
+    file->closing = background_callback_t{};
     FRESULT res = f_open(&vfs->fatfs, &file->fp, path, mode);
-    if (res == FR_TOO_MANY_OPEN_FILES) {
-        // Files dropped without close() hold their places until they are collected.
-        gc_collect();
+    if (kt_vfs_fat_collect_if_locked(res)) {
         res = f_open(&vfs->fatfs, &file->fp, path, mode);
     }
     if (res != FR_OK) {
-        kt_raise_OSError(kt_vfs_fat_errno(res));
+        kt_vfs_fat_raise_path(res, path_in);
     }
     file->open = true;
+    list_file(file);
     if (mode == FA_READ) {
         add_link_map(&file->fp);
     }
     return KT_OBJ_FROM_PTR(file);
+}
+
+namespace {
+
+// The list outlives the heap of a run: an entry counts only while it is an open file.
+void forget_stale_entries() {
+    for (vfs_fat_file_t *&file : listed) {
+        if (file != nullptr && (gc_nbytes(file) < sizeof(vfs_fat_file_t) || !file->open ||
+                                (file->file.base.type != &kt_type_vfs_fat_fileio && file->file.base.type != &kt_type_vfs_fat_textio))) {
+            file = nullptr;
+        }
+    }
+}
+
+} // namespace
+
+void kt_vfs_fat_close_all_files() {
+    forget_stale_entries();
+    for (vfs_fat_file_t *file : listed) {
+        if (file != nullptr) {
+            close_put_off(file);
+        }
+    }
+}
+
+void kt_vfs_fat_close_dropped_files() {
+    forget_stale_entries();
+    vfs_fat_file_t *dropped[listed_max];
+    size_t n = 0;
+    gc_mark_without_machine_stack();
+    for (vfs_fat_file_t *file : listed) {
+        if (file != nullptr && !gc_is_marked(file)) {
+            dropped[n++] = file;
+        }
+    }
+    gc_unmark();
+    for (size_t i = 0; i < n; i++) {
+        close_put_off(dropped[i]);
+    }
 }

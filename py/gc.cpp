@@ -630,7 +630,10 @@ void gc_collect_ptr(void *ptr) { gc_collect_root(&ptr, 1); }
 
 size_t gc_collections() { return KT_STATE_MEM(gc_collections); }
 
-void gc_collect_end() {
+namespace {
+
+// Marks what the fixed mark stack had no room for, from the marked blocks.
+void mark_overflowed() {
     while (KT_STATE_MEM(gc_stack_overflow)) {
         KT_STATE_MEM(gc_stack_overflow) = 0;
         for (area_t *a = first_area(); a != nullptr; a = a->next) {
@@ -648,7 +651,14 @@ void gc_collect_end() {
             }
         }
     }
+}
+
+} // namespace
+
+void gc_collect_end() {
+    mark_overflowed();
     run_finalisers();
+    mark_overflowed(); // a finaliser may have kept an object for later (gc_collect_ptr)
     sweep();
     KT_STATE_MEM(gc_last_free_area) = first_area();
     forget_run_hint();
@@ -656,6 +666,30 @@ void gc_collect_end() {
         a->gc_last_free_atb_index = 0;
     }
     ++KT_STATE_MEM(gc_collections);
+    KT_STATE_THREAD(gc_lock_depth) &= (uint16_t)~1u;
+}
+
+void gc_mark_without_machine_stack() {
+    gc_collect_start();
+    port_gc_collect();
+    background_callback_gc_collect();
+    mark_overflowed();
+}
+
+bool gc_is_marked(const void *ptr) {
+    area_t *a = verify_ptr((void *)ptr);
+    return a != nullptr && atb_get(a, block_of(a, ptr)) == AT_MARK;
+}
+
+void gc_unmark() {
+    for (area_t *a = first_area(); a != nullptr; a = a->next) {
+        size_t n = area_blocks(a);
+        for (size_t block = 0; block < n; ++block) {
+            if (atb_get(a, block) == AT_MARK) {
+                atb_set(a, block, AT_HEAD);
+            }
+        }
+    }
     KT_STATE_THREAD(gc_lock_depth) &= (uint16_t)~1u;
 }
 

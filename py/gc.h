@@ -55,6 +55,13 @@ void gc_collect_root(void **ptrs, size_t len);
 void gc_collect_ptr(void *ptr);
 void gc_collect_end();
 void gc_sweep_all();
+// Reachability without a collection: marks from the program's own roots (the state record, the
+// frame stack, the port's roots and queued callbacks) but not the machine stack and registers,
+// whose dead slots may still hold the addresses of dropped objects; the heap stays locked until
+// gc_unmark, and nothing is freed.
+void gc_mark_without_machine_stack();
+bool gc_is_marked(const void *ptr);
+void gc_unmark();
 
 void gc_info(gc_info_t *info);
 bool gc_ptr_on_heap(const void *ptr);

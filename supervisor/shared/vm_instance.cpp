@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "extmod/vfs.h"
+#include "extmod/vfs_fat.h"
 #include "ports/zephyr/supervisor/port_heap.h"
 #include "py/frozen.h"
 #include "py/gc.h"
@@ -174,6 +175,7 @@ void cleanup_after_vm(kt_obj_t exception) {
             keep_traceback(exception);
         }
     }
+    kt_vfs_fat_close_all_files();
     reset_displays();
     reset_port();
     reset_board();

@@ -205,6 +205,7 @@ protected:
         kt_test_vm_config_t config;
         config.heap_bytes = 192 * 1024;
         kt_test_vm_init(config);
+        kt_init(); // a program's globals, where a test keeps what a program would hold
     }
     void TearDown() override {
         kt_vfs_umount_heap_mounts();
@@ -652,6 +653,7 @@ TEST_F(Vfs, EraseFilesystemGivesANewDriveAndResets) {
 // close() do not use up the volume's places for open files: the collector closes them.
 TEST_F(Vfs, OpenFilesAreLockedAndDroppedOnesAreCollected) {
     kt_obj_t f = open_file("/open.txt", "w");
+    kt_store_global(qstr_from_str("f"), f); // held as a program holds it
     method(f, "write", {s("kept")});
     EXPECT_EQ(outcome([] { os("remove", {s("/open.txt")}); }), "OSError 5");
     EXPECT_EQ(outcome([] { os("rename", {s("/open.txt"), s("/moved.txt")}); }), "OSError 5");
