@@ -74,8 +74,9 @@ class Board:
         return reply[3:]
 
     def events(self):
-        with open(self.events_path) as f:
-            return [json.loads(line) for line in f]  # every line is one JSON object
+        # Every line is one JSON object; a last line without its end is still being written.
+        with open(self.events_path, "rb") as f:
+            return [json.loads(line) for line in f.read().split(b"\n")[:-1]]
 
     def wait_for(self, predicate, timeout=20):
         deadline = time.monotonic() + timeout
@@ -138,6 +139,7 @@ class HostProgramTest(unittest.TestCase):
         self.assertEqual((second["cause"], second["saved_word"]), ("pin", "0x00001000"))
         self.assertGreaterEqual(second["t"], 1500.0)  # board time runs on across the reset
         self.assertEqual(board.ok("ping"), "pong")  # the connection survived the reset
+        board.ok("clock advance 1500")  # this boot's window, too, puts the word back as it leaves
         board.ok("saved-word set 0x1001")
         board.ok("reset watchdog")
         third = board.wait_for(lambda e: e["event"] == "boot" and e["boot"] == 3)[0]

@@ -156,7 +156,7 @@ class RunCycleTest(unittest.TestCase):
                 "print('previous:', supervisor.get_previous_traceback())\n"
                 "print('reason:', supervisor.runtime.run_reason)\n"
                 "1/0\n")
-        board = self.board(files={"code.py": code})
+        board = self.board(files={"code.py": code}, clock="manual")  # exact times: the flashes' lengths
         board.expect(r"previous: None\r\nreason: supervisor\.RunReason\.STARTUP\r\n")
         shown = board.expect(r"Traceback \(most recent call last\):.*?ZeroDivisionError[^\r]*\r\n").group(0)
         board.expect(INVITATION)
@@ -167,9 +167,9 @@ class RunCycleTest(unittest.TestCase):
         flashes = led_flashes(board.events(), result["t"])
         self.assertEqual([f[2] for f in flashes[:3]], [RED, RED, RED])
         start = flashes[0][0]
-        self.assertAlmostEqual(flashes[0][1] - start, 100, delta=5)
-        self.assertAlmostEqual(flashes[1][0] - start, 400, delta=5)
-        self.assertAlmostEqual(flashes[2][0] - start, 5800, delta=5)  # two flashes, then 5 s dark
+        self.assertAlmostEqual(flashes[0][1] - start, 100, delta=3)
+        self.assertAlmostEqual(flashes[1][0] - start, 400, delta=3)
+        self.assertAlmostEqual(flashes[2][0] - start, 5800, delta=3)  # two flashes, then 5 s dark
         board.send("\x04")
         board.expect(r"\r\nSoft reboot\.\r\n")
         kept = board.expect(r"previous: (Traceback.*?)\r\nreason: supervisor\.RunReason\.REPL_RELOAD\r\n").group(1)
@@ -177,7 +177,8 @@ class RunCycleTest(unittest.TestCase):
         self.assertEqual(self.runs(board), [("code.py", STARTUP), ("code.py", REPL_RELOAD)])
 
     def test_ctrl_c_stops_the_program_with_one_green_blink_and_a_key_opens_the_prompt(self):
-        board = self.board(files={"code.py": "print('looping')\nwhile True:\n    pass\n"})
+        board = self.board(files={"code.py": "import time\nprint('looping')\nwhile True:\n    time.sleep(0.01)\n"},
+                           clock="manual")
         board.expect(r"looping\r\n")
         board.send("\x03")
         board.expect(r"KeyboardInterrupt:? ?\r\n")
@@ -188,7 +189,7 @@ class RunCycleTest(unittest.TestCase):
         board.wait_event(lambda e: e["event"] == "led" and not e["on"] and e["t"] > result["t"] + 5400)
         flashes = led_flashes(board.events(), result["t"])
         self.assertEqual([f[2] for f in flashes[:2]], [GREEN, GREEN])
-        self.assertAlmostEqual(flashes[1][0] - flashes[0][0], 5400, delta=5)
+        self.assertAlmostEqual(flashes[1][0] - flashes[0][0], 5400, delta=3)
         board.send("x")  # any key but Ctrl-D: the prompt, and the key is used up
         board.expect(r"\r\nFernhill Lodestone [^\r]*\r\n>>> $")
 

@@ -568,6 +568,10 @@ int sim_board_main(int argc, char **argv, int (*firmware_main)(void)) {
     sim_event_log_set_time_base(board.time_base);
     sim_clock_configure(clock_mode, 0);
     sim_set_reboot_handler(reboot_requested);
+    // The board runs from here on: a manual advance or a settle asked for on the control
+    // channel before the main thread exists must wait for it, not jump past its boot. The
+    // count passes to the main thread when this one waits for it to end.
+    sim_thread_attach();
     if (board.give_up_ns != 0) {
         sim_start_host_thread(watchdog_main, nullptr);
     }
