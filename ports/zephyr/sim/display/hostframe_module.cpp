@@ -10,7 +10,7 @@
 //   f.pixels()                 # -> bytes, RGB888 rows of the native panel
 //   f.save_png(path)
 
-#include <new>
+#include <cstring>
 
 #include "ports/zephyr/sim/display/png_writer.h"
 #include "ports/zephyr/sim/display/scene_compose.h"
@@ -45,6 +45,24 @@ displayio_group_t *root_of(const hostframe_frame_t *self) {
     return self->root_group == kt_const_none ? nullptr : displayio_group_native(self->root_group);
 }
 
+// Shaders cache conversions keyed on the format's address, so a format's record must outlive
+// every frame that used it, and two different formats must never share an address (a frame
+// collected and another made in its place would hit the old one's cache). Frames of the same
+// format share one record; the options allow only a few dozen formats.
+constexpr size_t format_choices = 7 * 2 * 2 * 2 * 2; // depths, then four flags
+_displayio_colorspace_t formats[format_choices];
+size_t formats_used = 0;
+
+const _displayio_colorspace_t *shared_format(const _displayio_colorspace_t &wanted) {
+    for (size_t i = 0; i < formats_used; ++i) {
+        if (memcmp(&formats[i], &wanted, sizeof wanted) == 0) {
+            return &formats[i];
+        }
+    }
+    formats[formats_used] = wanted;
+    return &formats[formats_used++];
+}
+
 kt_obj_t frame_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     enum { ARG_width, ARG_height, ARG_depth, ARG_rotation, ARG_grayscale, ARG_reverse_bytes_in_word,
            ARG_pixels_in_byte_share_row, ARG_reverse_pixels_in_byte };
@@ -66,18 +84,16 @@ kt_obj_t frame_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, c
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) {
         kt_arg_error_invalid(KT_QSTR_depth);
     }
+    _displayio_colorspace_t wanted{};
+    wanted.depth = (uint8_t)depth;
+    wanted.bytes_per_cell = 1;
+    wanted.grayscale_bit = (uint8_t)(depth < 8 ? 8 - depth : 0);
+    wanted.grayscale = vals[ARG_grayscale].u_bool;
+    wanted.reverse_bytes_in_word = vals[ARG_reverse_bytes_in_word].u_bool;
+    wanted.pixels_in_byte_share_row = vals[ARG_pixels_in_byte_share_row].u_bool;
+    wanted.reverse_pixels_in_byte = vals[ARG_reverse_pixels_in_byte].u_bool;
     hostframe_frame_t *self = kt_obj_malloc(hostframe_frame_t, type);
-    // Shaders cache conversions keyed on the format's address: each frame's format gets an
-    // address of its own for the life of the process, so a later frame never hits the cache
-    // of an earlier one.
-    _displayio_colorspace_t *cs = new _displayio_colorspace_t{};
-    cs->depth = (uint8_t)depth;
-    cs->bytes_per_cell = 1;
-    cs->grayscale_bit = (uint8_t)(depth < 8 ? 8 - depth : 0);
-    cs->grayscale = vals[ARG_grayscale].u_bool;
-    cs->reverse_bytes_in_word = vals[ARG_reverse_bytes_in_word].u_bool;
-    cs->pixels_in_byte_share_row = vals[ARG_pixels_in_byte_share_row].u_bool;
-    cs->reverse_pixels_in_byte = vals[ARG_reverse_pixels_in_byte].u_bool;
+    const _displayio_colorspace_t *cs = shared_format(wanted);
     sim_scene_t *scene = &self->scene;
     scene->colorspace = cs;
     sim_scene_set_rotation(scene, width, height, (int)vals[ARG_rotation].u_int);
