@@ -111,7 +111,7 @@ TEST_F(Int, FloorDivisionAndModuloMatchGmp) {
         EXPECT_EQ(hex(q) + " " + hex(r), want[i]) << requests[i];
         size_t n;
         kt_obj_t *items;
-        kt_obj_tuple_get(op(KT_BINARY_OP_DIVMOD, a[i], b[i]), &n, &items);
+        kt_obj_tuple_get(keep(op(KT_BINARY_OP_DIVMOD, a[i], b[i])), &n, &items);
         ASSERT_EQ(n, 2u);
         EXPECT_EQ(hex(items[0]) + " " + hex(items[1]), want[i]) << requests[i];
     }
@@ -165,7 +165,7 @@ TEST_F(Int, ComparisonsAgreeWithGmpAcrossForms) {
     std::vector<std::string> requests;
     for (int i = 0; i < 1000; ++i) {
         a.push_back(random_operand());
-        b.push_back(i % 7 == 0 ? from_hex(hex(a.back())) : random_operand());
+        b.push_back(i % 7 == 0 ? keep(from_hex(hex(a.back()))) : random_operand());
         requests.push_back("cmp " + hex(a.back()) + " " + hex(b.back()));
     }
     std::vector<std::string> want = ask_gmp(requests);
