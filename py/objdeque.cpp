@@ -15,6 +15,7 @@
 #include "py/objstr.h"
 #include "py/objtype.h"
 #include "py/print.h"
+#include "py/reprguard.h"
 #include "py/runtime.h"
 #include "py/sequence.h"
 #include "py/vstr.h"
@@ -184,6 +185,11 @@ kt_obj_t deque_copy_of(deque_t *d) {
 void deque_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
     (void)kind;
     deque_t *d = deque_obj(self);
+    kt_repr_guard_t guard;
+    if (!kt_repr_enter(&guard, self)) {
+        kt_print_str(print, "[...]");
+        return;
+    }
     kt_print_str(print, "deque([");
     for (size_t i = 0; i < d->len; ++i) {
         if (i != 0) {
@@ -196,6 +202,7 @@ void deque_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
         kt_printf(print, ", maxlen=%d", (int)d->maxlen);
     }
     kt_print_str(print, ")");
+    kt_repr_leave(&guard);
 }
 
 kt_obj_t deque_unary_op(kt_unary_op_t op, kt_obj_t self) {

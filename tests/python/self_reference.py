@@ -1,6 +1,6 @@
 # Containers that hold themselves: printing shows the inner occurrence as a placeholder, and
 # comparing two such containers runs out of recursion instead of running out of stack.
-from collections import OrderedDict
+from collections import OrderedDict, deque
 
 l = [1]
 l.append(l)
@@ -26,7 +26,10 @@ sub_l = L()
 sub_l.append(sub_l)
 sub_d = D()
 sub_d[1] = sub_d
-for shown in (l, d, [l, l], (l,), pair_a, pair_b, values, items, sub_l, sub_d):
+dq = deque(maxlen=3)
+dq.append(dq)
+dq.append([dq])
+for shown in (l, d, [l, l], (l,), pair_a, pair_b, values, items, sub_l, sub_d, dq):
     print(repr(shown), str(shown))
 print(l == l, l in [l], [l].count(l), d == d)
 
