@@ -153,9 +153,11 @@ __attribute__((noinline)) void scrub_stack() {
 }
 
 TEST_F(BackgroundCallbackHeapTest, QueuedDataSurvivesACollection) {
+    // Queued before the next allocation, which may collect first and would otherwise hand
+    // the same block out again.
     uintptr_t queued = hidden_allocation();
-    uintptr_t loose = hidden_allocation();
     background_callback_add(&d, record, (void *)(queued ^ 0x5a5a5a5a));
+    uintptr_t loose = hidden_allocation();
     scrub_stack();
     gc_collect();
     EXPECT_GT(gc_nbytes((void *)(queued ^ 0x5a5a5a5a)), 0u);
