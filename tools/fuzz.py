@@ -26,6 +26,8 @@ def fuzz_tests(build):
                          capture_output=True, text=True).stdout
     tests = []
     for t in json.loads(out)["tests"]:
+        if "command" not in t:  # its program is not built (a build of some targets only)
+            continue
         cwd = build
         for p in t.get("properties", []):
             if p["name"] == "WORKING_DIRECTORY":
