@@ -60,7 +60,10 @@ TEST_F(DelayTest, ZeroReturnsAtOnceWithoutRunningCallbacks) {
         BoardThread board([] { kt_hal_delay_ms(0); });
     }
     EXPECT_EQ(runs.load(), 0);
-    background_callback_reset();
+    // The work waits for the next run; running it here also takes this frame's record off the
+    // queue (a reset keeps records outside the heap).
+    background_callback_run_all();
+    EXPECT_EQ(runs.load(), 1);
 }
 
 TEST_F(DelayTest, WorkQueuedByAnInterruptRunsAtOnceWithoutEndingTheDelay) {

@@ -60,8 +60,12 @@ TEST_F(Map, RandomOperationsKeepInsertionOrder) {
         std::map<kt_obj_t, kt_obj_t> model; // key -> value
         std::vector<kt_obj_t> order;        // the model's insertion order
         std::vector<kt_obj_t> keys(distinct);
+        // The collector does not see the vector's storage: a list held on the stack keeps the
+        // keys that are out of the map alive, from the moment each is made.
+        volatile kt_obj_t rooted = kt_obj_new_list(0, nullptr);
         for (size_t i = 0; i < keys.size(); ++i) {
             keys[i] = key_for((int)i);
+            kt_obj_list_append(rooted, keys[i]);
         }
         for (int step = 0; step < 8000; ++step) {
             kt_obj_t key = keys[rng() % keys.size()];
@@ -126,6 +130,7 @@ TEST_F(Map, RandomOperationsKeepInsertionOrder) {
         kt_map_clear(&map);
         EXPECT_EQ(map.used, 0u);
         EXPECT_EQ(kt_map_lookup(&map, keys[0], KT_MAP_LOOKUP), nullptr);
+        (void)rooted; // read here, so the list stays on the stack until now
     }
 }
 
