@@ -212,7 +212,8 @@ class HostProgramTest(unittest.TestCase):
     def test_host_time_limit(self):
         with tempfile.TemporaryDirectory() as d:
             events = os.path.join(d, "events.jsonl")
-            done = subprocess.run([PROGRAM, "--max-seconds", "0.3", "--events", events], timeout=60)
+            done = subprocess.run([PROGRAM, "--max-seconds", "0.3", "--events", events,
+                                   "--flash", os.path.join(d, "drive.img")], timeout=60)
             self.assertEqual(done.returncode, 124)
             with open(events) as f:
                 self.assertEqual(json.loads(f.readlines()[-1])["event"], "timeout")

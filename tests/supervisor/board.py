@@ -1,15 +1,19 @@
 """A simulated board for end-to-end tests: the host program with its console on pipes, its
 control channel and its event log, and drive images prepared with mtools."""
 
+import array
 import atexit
+import fcntl
 import json
 import os
 import re
+import select
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -69,6 +73,7 @@ class Board:
              "--control", "unix:" + control, "--max-seconds", "120", *options],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.output = b""
+        self.reading = False
         self.pos = 0
         self.lock = threading.Lock()
         self.errors = b""
@@ -80,12 +85,28 @@ class Board:
         self.replies = b""
 
     def _read(self):
+        fd = self.process.stdout.fileno()
         while True:
-            chunk = os.read(self.process.stdout.fileno(), 65536)
-            if not chunk:
-                return
+            select.select([fd], [], [])
+            # From here until the bytes are in self.output, a drain waits for them.
+            self.reading = True
+            chunk = os.read(fd, 65536)
             with self.lock:
                 self.output += chunk
+                self.reading = False
+            if not chunk:
+                return
+
+    def _drain_output(self, timeout=30):
+        """Waits until what the board has written to its console so far is in self.output."""
+        fd = self.process.stdout.fileno()
+        deadline = time.monotonic() + timeout
+        while self.reader.is_alive() and time.monotonic() < deadline:
+            waiting = array.array("i", [0])
+            fcntl.ioctl(fd, termios.FIONREAD, waiting)
+            if waiting[0] == 0 and not self.reading:
+                return
+            time.sleep(0.001)
 
     def _read_errors(self):
         while True:
@@ -170,6 +191,9 @@ class Board:
     def _let_time_pass(self, advance_ms):
         if self.clock == "manual" and self.process.poll() is None:
             self.ok("clock advance %d" % advance_ms)
+            # The board has settled, so its output up to now is in the pipe: have all of it read
+            # before looking again, or the next advance would run past what is awaited.
+            self._drain_output()
         else:
             time.sleep(0.01)
 
@@ -214,6 +238,7 @@ class Board:
                 self.process.wait()
         self.sock.close()
         self.sock = None
+        self.reader.join(10)
         self.error_reader.join(10)
         for f in (self.process.stdin, self.process.stdout, self.process.stderr):
             try:
