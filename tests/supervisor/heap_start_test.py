@@ -26,12 +26,12 @@ def run_board(image):
 
 
 class HeapStartTest(unittest.TestCase):
-    def check(self, size, code):
+    def check(self, size, code, status_wanted=0):
         image = harness.fresh_drive()
         put_file(image, "settings.toml", "LODESTONE_HEAP_START_SIZE = %d\n" % size)
         put_file(image, "code.py", code)
         status, out, err = run_board(image)
-        self.assertEqual(status, 0, err[-2000:])
+        self.assertEqual(status, status_wanted, err[-2000:])
         self.assertNotRegex(err, r"AddressSanitizer|runtime error")
         self.assertIn("Press any key to enter the REPL", out)
         return out
@@ -47,7 +47,7 @@ class HeapStartTest(unittest.TestCase):
     def test_a_program_that_takes_all_memory_ends_with_memory_error(self):
         for size in SIZES:
             with self.subTest(size=size):
-                out = self.check(size, EXHAUST)
+                out = self.check(size, EXHAUST, status_wanted=1)  # a program that raised
                 self.assertRegex(out, r"MemoryError")
 
 
