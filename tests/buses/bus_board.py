@@ -14,6 +14,18 @@ from board import Board  # noqa: E402
 TITLE = re.compile(rb"\x1b\][^\x1b]*\x1b\\")
 
 
+# code.py's helper: prints what an expression gives, or the exception it raises (an OSError as
+# its errno).
+ATTEMPT = """
+def attempt(what):
+    try:
+        r = eval(what)
+        print(what, "->", r)
+    except Exception as e:
+        print(what, "->", type(e).__name__, getattr(e, "errno", None) or e)
+"""
+
+
 def program_output(board, done=r"Program finished\.|Code done running\."):
     """What code.py printed (prompts and answers included), once it has ended."""
     end = board.expect(r"\r\n(%s)" % done).start()

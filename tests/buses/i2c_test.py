@@ -13,18 +13,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import bus_board  # noqa: E402
-from bus_board import BusTestCase, harness, program_output  # noqa: E402
-
-ATTEMPT = """
-def attempt(what):
-    try:
-        r = eval(what)
-        print(what, "->", r)
-    except Exception as e:
-        print(what, "->", type(e).__name__, getattr(e, "errno", None) or e)
-"""
-
+from bus_board import ATTEMPT, BusTestCase, harness, program_output  # noqa: E402
 
 class I2CBusTest(BusTestCase):
     def test_constructors_refuse_and_the_board_bus_is_one_locked_object(self):
@@ -54,6 +43,16 @@ with i as same:
             "i.scan() -> RuntimeError Function requires lock",
             # deinit does nothing to a board bus; the lock taken twice still holds after one unlock
             "True True [72, 80]"])
+
+    def test_the_board_bus_and_its_lock_outlive_the_program(self):
+        code = "import board\ni = board.I2C()\ni.try_lock()\nprint(id(i))\n"
+        board = self.board(code)
+        ident = program_output(board)
+        board.expect("Press any key to enter the REPL")
+        board.send("\r")
+        board.expect(">>> ")
+        board.send("import board; b = board.I2C(); print(id(b), b.try_lock(), b.scan())\r")
+        self.assertEqual(board.expect(r"\r\n(\d+ \w+ \[.*?\])\r\n>>> ").group(1).decode(), ident + " True [72, 80]")
 
     def test_message_shapes_and_errors_in_the_bus_log(self):
         code = ATTEMPT + """
