@@ -180,6 +180,12 @@ void sim_uart_count_dropped(const device *dev) {
     pthread_mutex_unlock(&uart_mutex);
 }
 
+void sim_uart_count_overrun(const device *dev, size_t bytes) {
+    pthread_mutex_lock(&uart_mutex);
+    uart_of(dev)->counts.overrun += bytes;
+    pthread_mutex_unlock(&uart_mutex);
+}
+
 void sim_uart_set_interrupt_support(const device *dev, bool supported) {
     pthread_mutex_lock(&uart_mutex);
     uart_of(dev)->callbacks_refused = !supported;

@@ -29,9 +29,11 @@ struct sim_uart_counts_t {
     uint64_t sent;      // bytes the board transmitted
     uint64_t dropped;   // of those, bytes nobody took
     uint64_t received;  // bytes that entered the receive FIFO
+    uint64_t overrun;   // bytes from the far end that found the FIFO full and were lost
 };
 void sim_uart_counts(const device *dev, sim_uart_counts_t *counts);
 void sim_uart_count_dropped(const device *dev);
+void sim_uart_count_overrun(const device *dev, size_t bytes);
 
 // Simulation knob: the driver refuses interrupt callbacks (-ENOSYS).
 void sim_uart_set_interrupt_support(const device *dev, bool supported);

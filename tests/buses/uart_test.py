@@ -79,6 +79,20 @@ print(u.read(10))
         board.ok("part loop send 03")
         self.assertEqual(program_output(board).split("\n"), ["full 128", "interrupted 0", "b'again'"])
 
+    def test_bytes_before_the_uart_exists_overrun_its_fifo(self):
+        code = """
+import board
+input("> ")
+u = board.UART()
+print(u.in_waiting, u.read(16) == bytes(range(65, 81)))
+"""
+        board = self.board(code, LOOPBACK)
+        board.expect("> ")
+        board.ok("part loop send " + bytes(range(65, 105)).hex())
+        self.assertIn("received=16 overrun=24", board.ok("part loop"))
+        board.send("\r")
+        self.assertEqual(program_output(board).split("\n")[-1], "16 True")
+
     def test_files_at_the_far_end(self):
         with open(self.path("in.txt"), "wb") as f:
             f.write(b"hello\nworld\n")
@@ -96,7 +110,7 @@ print(u.read(1))
 """
         board = self.board(code, wiring)
         self.assertEqual(program_output(board), "None")
-        self.assertIn("sent=12 dropped=0 received=12", board.ok("part wire"))
+        self.assertIn("sent=12 dropped=0 received=12 overrun=0", board.ok("part wire"))
         board.close()
         with open(self.path("out.txt"), "rb") as f:
             self.assertEqual(f.read(), b"HELLO\nWORLD\n")

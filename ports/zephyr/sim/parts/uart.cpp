@@ -30,6 +30,8 @@
 namespace {
 
 constexpr size_t read_chunk = 64;
+// How long the far end waits on a full receive FIFO before the bytes overrun it.
+constexpr int overrun_ms = 50;
 
 void sleep_ms(int ms) {
     timespec nap = {0, (long)ms * 1000000};
@@ -92,9 +94,9 @@ public:
         }
         sim_uart_counts_t counts;
         sim_uart_counts(uart_, &counts);
-        sim_reply_printf(reply, "uart %s sent=%llu dropped=%llu received=%llu", where().c_str(),
+        sim_reply_printf(reply, "uart %s sent=%llu dropped=%llu received=%llu overrun=%llu", where().c_str(),
                          (unsigned long long)counts.sent, (unsigned long long)counts.dropped,
-                         (unsigned long long)counts.received);
+                         (unsigned long long)counts.received, (unsigned long long)counts.overrun);
         return true;
     }
 
@@ -142,15 +144,23 @@ private:
         }
     }
 
-    // Hands bytes to the UART's FIFO a packet at a time, waiting while it holds them.
+    // Hands bytes to the UART's FIFO a packet at a time, waiting while it holds them. A FIFO
+    // that stays full (nobody enabled the receive interrupt) overruns: the rest is lost.
     void deliver(const uint8_t *bytes, size_t length) {
-        while (length > 0) {
+        int idle_ms = 0;
+        while (length > 0 && idle_ms < overrun_ms) {
             size_t taken = sim_uart_receive(uart_, bytes, length);
             bytes += taken;
             length -= taken;
             if (taken == 0) {
-                sleep_ms(1); // the receiver is not listening yet
+                sleep_ms(1);
+                idle_ms++;
+            } else {
+                idle_ms = 0;
             }
+        }
+        if (length > 0) {
+            sim_uart_count_overrun(uart_, length);
         }
     }
 
