@@ -353,6 +353,7 @@ void sim_spi_reset(void) {
     lock();
     for (bus_t &bus : buses) {
         bus.count = 0;
+        bus.applied = nullptr; // a reset controller has no configuration
         bus.completion = SIM_SPI_COMPLETE_AT_ONCE;
         bus.after = 0;
     }

@@ -41,7 +41,7 @@ int sim_spi_bus_index(const device *dev);
 bool sim_spi_attach(const device *bus, sim_spi_peripheral_t *peripheral, int cs_pin, int cs_active_level,
                     int dc_pin);
 int sim_spi_peripheral_count(const device *bus);
-// Every peripheral off every bus; completion synchronous again.
+// Every peripheral off every bus, no configuration applied; completion synchronous again.
 void sim_spi_reset(void);
 
 enum sim_spi_completion_t : uint8_t {
