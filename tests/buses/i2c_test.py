@@ -400,6 +400,41 @@ print(bus.calls[-1])
             "('writeto', 66, b'', [('start', 0)])"])
 
 
+    def test_ctrl_c_ends_a_wait_for_a_lock_that_never_comes(self):
+        code = """
+from fernhill_bus_device.i2c_device import I2CDevice
+from fernhill_bus_device.spi_device import SPIDevice
+class Stuck:
+    tries = 0
+    def try_lock(self):
+        Stuck.tries += 1
+        if Stuck.tries == 1000:
+            print("still trying")
+        return False
+    def unlock(self):
+        pass
+    def configure(self, **kw):
+        print("configured")
+for make in (lambda: I2CDevice(Stuck(), 0x42, probe=False), lambda: SPIDevice(Stuck())):
+    try:
+        input("wait> ")
+        with make():
+            while True:
+                pass
+    except KeyboardInterrupt:
+        print("interrupted")
+    Stuck.tries = 0
+"""
+        board = self.board(code)
+        for _ in range(2):
+            board.expect("wait> ")
+            board.send("\r")
+            board.expect("still trying")
+            board.send(b"\x03")
+        self.assertEqual(program_output(board).split("\n"),
+                         ["wait> ", "still trying", "interrupted", "wait> ", "still trying", "interrupted"])
+
+
 class I2CLogTest(BusTestCase):
     def test_the_i2c_log_decodes_with_sigrok(self):
         harness.ensure_tools({"sigrok-cli": "sigrok-cli"})
