@@ -71,6 +71,26 @@ class WiringErrorsTest(unittest.TestCase):
         ("board:\n  floating: maybe\n", 2, "board: 'floating' must be one of low, high, not 'maybe'"),
         ("outputs:\n  vcd: [a, b]\n", 2, "outputs: 'vcd' must be a text"),
         ("outputs:\n  pictures: here\n", 2, "outputs: no field 'pictures'"),
+        # bus parts
+        ("parts:\n  - {kind: eeprom, bus: SPI}\n", 2,
+         "part 'eeprom1' (eeprom): no I2C bus 'SPI' (buses: FLEXCOMM3_LPI2C3, MIKROBUS_I2C, FLEXCOMM2_LPI2C2, "
+         "NXP_8080_TOUCH_PANEL_I2C, ARDUINO_I2C, I2C, FLEXCOMM7_LPI2C7, DVP_20PIN_I2C, flexcomm2_lpi2c2, "
+         "flexcomm3_lpi2c3, flexcomm7_lpi2c7)"),
+        ("parts:\n  - {kind: eeprom, name: a}\n  - {kind: registers, name: b, bus: arduino_i2c, address: 0x50}\n", 3,
+         "part 'b' (registers): address 0x50 on flexcomm2_lpi2c2 is used by the part 'a' (line 2) already"),
+        ("parts:\n  - {kind: eeprom, address: 0x60}\n", 2, "part 'eeprom1' (eeprom): 'address' must be from 0x50 to 0x57, not 0x60"),
+        ("parts:\n  - {kind: registers}\n", 2, "part 'registers1' (registers): needs the field 'address'"),
+        ("parts:\n  - kind: registers\n    address: 0x20\n    values: [{at: 250, bytes: \"0102030405060708\"}]\n", 4,
+         "part 'registers1' (registers), value 1: 'bytes' must be hex bytes that fit the registers, not '0102030405060708'"),
+        ("parts:\n  - {kind: tmp102, temperature: warm}\n", 2,
+         "part 'tmp1021' (tmp102): 'temperature' must be a number of degrees, not 'warm'"),
+        ("parts:\n  - {kind: eeprom, file: /nonexistent/rom.bin}\n", 2,
+         "part 'eeprom1' (eeprom): cannot use '/nonexistent/rom.bin': No such file or directory"),
+        ("parts:\n  - {kind: spi_eeprom}\n", 2, "part 'spi_eeprom1' (spi_eeprom): needs the field 'cs'"),
+        ("parts:\n  - {kind: uart, endpoint: pty}\n", 2, "part 'uart1' (uart): a pty needs the field 'link'"),
+        ("parts:\n  - {kind: uart, endpoint: pipe}\n", 2,
+         "part 'uart1' (uart): a pipe needs the field 'input' or 'output' (or both)"),
+        ("outputs:\n  i2c_log: [x]\n", 2, "outputs: 'i2c_log' must be a text"),
     ]
 
     def test_each_malformed_file_is_refused_naming_its_line(self):

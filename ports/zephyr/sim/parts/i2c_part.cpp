@@ -21,7 +21,14 @@ void sim_i2c_part_t::read_bus(sim_fields_t &fields, uint16_t default_address, ui
     if (bus_ == nullptr) {
         fields.fail("bus", "no I2C bus '" + bus_name + "' (buses: " + sim_bus_names(SIM_BUS_I2C) + ")");
     }
-    address_ = (uint16_t)fields.integer("address", low, high, default_address);
+    // Addresses are read over any 16 bits and checked here, so that the range is told in hex.
+    int64_t address = fields.integer("address", 0, 0xffff, default_address);
+    if (address < low || address > high) {
+        char range[40];
+        snprintf(range, sizeof range, "from 0x%02x to 0x%02x", low, high);
+        fields.fail("address", std::string("'address' must be ") + range + ", not " + fields.text("address"));
+    }
+    address_ = (uint16_t)address;
     auto claimed = claims.find({bus_, address_});
     if (claimed != claims.end()) {
         char text[8];
