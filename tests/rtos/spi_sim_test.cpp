@@ -151,4 +151,27 @@ TEST_F(SpiSimTest, ADelayedTransferSignalsFromInterruptContextWhenItsTimeHasCome
     EXPECT_EQ(watched.transfers[0].start, 0);
 }
 
+TEST_F(SpiSimTest, AClockedTransferTakesTheTimeItsBitsTakeAtTheFrequency) {
+    sim_pin_drive(cs_high_pin, SIM_PIN_HIGH);
+    sim_spi_set_completion(bus, SIM_SPI_COMPLETE_CLOCKED, 0);
+    spi_config slow = {10000, SPI_WORD_SET(8), 0}; // 8 bytes: 64 bits, 6.4 ms
+    uint8_t out[8] = {};
+    spi_buf tx_buf = {out, 8};
+    spi_buf_set tx = {&tx_buf, 1};
+    k_poll_signal signal;
+    k_poll_signal_init(&signal);
+    ASSERT_EQ(spi_transceive_signal(bus, &slow, &tx, nullptr, &signal), 0);
+    advance(32);
+    EXPECT_EQ(high_part.heard.size(), 4u);
+    unsigned int signaled = 0;
+    int result = -1;
+    k_poll_signal_check(&signal, &signaled, &result);
+    EXPECT_EQ(signaled, 0u);
+    advance(32);
+    k_poll_signal_check(&signal, &signaled, &result);
+    EXPECT_EQ(signaled, 1u);
+    ASSERT_EQ(watched.transfers.size(), 1u);
+    EXPECT_EQ(watched.transfers[0].duration_ns, 6400000u);
+}
+
 } // namespace
