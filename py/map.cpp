@@ -40,10 +40,16 @@ inline size_t key_hash(kt_obj_t key) {
 // hashes as its text. small is the key's ordinary hash.
 constexpr size_t byte_hashes = 256;
 
-size_t table_hash(kt_obj_t key, size_t small, size_t slots) {
+size_t table_hash_of_text(kt_obj_t key, size_t small, size_t slots);
+
+inline size_t table_hash(kt_obj_t key, size_t small, size_t slots) {
     if (slots <= byte_hashes || small >= byte_hashes) {
         return small;
     }
+    return table_hash_of_text(key, small, slots);
+}
+
+size_t table_hash_of_text(kt_obj_t key, size_t small, size_t slots) {
     kt_obj_t text = key;
     if (!kt_obj_is_str_or_bytes(text)) {
         if (!kt_obj_is_obj(key) || !kt_obj_is_instance_type(kt_obj_get_type(key))) {
@@ -514,6 +520,16 @@ kt_map_elem_t *kt_map_lookup(kt_map_t *map, kt_obj_t key, kt_map_lookup_kind_t k
             return &map->table[hint];
         }
     }
+    // An interned key in a map of interned keys without an index (attributes, small namespaces):
+    // a scan of words, which also answers at once that an instance lacks an attribute.
+    if (kind == KT_MAP_LOOKUP && map->is_linear && map->all_keys_are_qstrs && kt_obj_is_qstr(key)) {
+        size_t i = scan_words(map->table, map->used, key);
+        if (i == map->used) {
+            return nullptr;
+        }
+        cache_entry(key) = (uint8_t)i;
+        return &map->table[i];
+    }
     return lookup_searching(map, key, kind);
 }
 
@@ -610,7 +626,10 @@ void set_rehash(kt_set_t *set) {
     size_t old_alloc = set->alloc;
     kt_obj_t *old_table = set->table;
     table_snapshot before = {old_table, old_alloc, set->used};
-    size_t new_alloc = kt_map_size_for(old_alloc + 1);
+    // Room for as many keys again: a set filled key by key is rehashed every other step or so of
+    // the growth table rather than at each.
+    size_t room = 2 * set->used + 1;
+    size_t new_alloc = kt_map_size_for(room > old_alloc ? room : old_alloc + 1);
     kt_obj_t *new_table = m_new(kt_obj_t, new_alloc);
     std::memset(new_table, 0, new_alloc * sizeof(kt_obj_t));
     for (size_t i = 0; i < old_alloc; ++i) {
@@ -641,7 +660,7 @@ void kt_set_init(kt_set_t *set, size_t n) {
 kt_obj_t kt_set_lookup(kt_set_t *set, kt_obj_t key, kt_map_lookup_kind_t kind) {
     bool add = (kind & KT_MAP_LOOKUP_ADD_IF_NOT_FOUND) != 0;
     bool remove = (kind & KT_MAP_LOOKUP_REMOVE_IF_FOUND) != 0;
-    size_t small_hash = (size_t)kt_obj_small_int_value(kt_obj_hash(key));
+    size_t small_hash = (size_t)kt_obj_small_int_value(kt_obj_is_small_int(key) ? key : kt_obj_hash(key));
     bool grown = false;
     for (;;) {
         if (set->alloc == 0) {
