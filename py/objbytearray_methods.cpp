@@ -132,15 +132,14 @@ KT_CONSTINIT const kt_rom_map_elem_t bytearray_locals_table[] = {
     KT_BYTEARRAY_ENTRY(istitle),
 };
 
-// The hex of the viewed bytes: bytes.hex over a copy of them.
-kt_obj_t memoryview_hex(size_t n_args, const kt_obj_t *args) {
+// The hex of the viewed bytes, as bytes.hex gives it.
+kt_obj_t memoryview_hex(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
     kt_buffer_info_t info;
     kt_get_buffer_raise(args[0], &info, KT_BUFFER_READ);
-    kt_obj_t call[2] = {kt_obj_new_bytes((const uint8_t *)info.buf, info.len), n_args > 1 ? args[1] : KT_OBJ_NULL};
-    return kt_call_function_n_kw(KT_OBJ_FROM_PTR(&kt_bytes_hex_obj), n_args, 0, call);
+    return kt_bytes_hex_of((const uint8_t *)info.buf, info.len, n_args - 1, args + 1, kw_args);
 }
 
 } // namespace
 
 KT_DEFINE_CONST_DICT(kt_bytearray_locals_dict, bytearray_locals_table);
-KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_memoryview_hex_obj, 1, 2, memoryview_hex);
+KT_DEFINE_CONST_FUN_OBJ_KW(kt_memoryview_hex_obj, 1, memoryview_hex);

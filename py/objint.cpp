@@ -228,10 +228,6 @@ kt_obj_t int_from_bytes(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) 
     };
     kt_arg_val_t vals[KT_ARRAY_SIZE(allowed)];
     kt_arg_parse_all(n_args - 1, args + 1, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
-    if (vals[ARG_signed].u_bool) {
-        kt_raise_NotImplementedError_varg(KT_ERROR_TEXT("%q=%q is not supported"), (qstr)KT_QSTR_signed,
-                                          (qstr)KT_QSTR_True);
-    }
     kt_obj_t order = vals[ARG_byteorder].u_obj;
     bool big_endian = text_is(order, "big");
     if (!big_endian && !text_is(order, "little")) {
@@ -242,9 +238,17 @@ kt_obj_t int_from_bytes(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) 
     mpz_t z;
     mpz_init_zero(&z);
     mpz_set_from_bytes(&z, big_endian, info.len, (const uint8_t *)info.buf);
-    return kt_int_from_mpz(&z);
+    kt_obj_t value = kt_int_from_mpz(&z);
+    const uint8_t *bytes = (const uint8_t *)info.buf;
+    if (vals[ARG_signed].u_bool && info.len != 0 && (bytes[big_endian ? 0 : info.len - 1] & 0x80)) {
+        // Two's complement: the top bit set means the value less 2**(8 * length).
+        kt_obj_t span = kt_binary_op(KT_BINARY_OP_LSHIFT, kt_obj_new_small_int(1),
+                                     kt_obj_new_int_from_uint((kt_uint_t)info.len * 8));
+        value = kt_binary_op(KT_BINARY_OP_SUBTRACT, value, span);
+    }
+    return value;
 }
-KT_DEFINE_CONST_FUN_OBJ_KW(int_from_bytes_fun_obj, 2, int_from_bytes);
+KT_DEFINE_CONST_FUN_OBJ_KW(int_from_bytes_fun_obj, 1, int_from_bytes);
 KT_CONSTINIT const kt_obj_static_class_method_t int_from_bytes_obj = {{&kt_type_classmethod},
                                                                     KT_ROM_PTR(&int_from_bytes_fun_obj)};
 

@@ -531,33 +531,9 @@ kt_obj_t str_rpartition(kt_obj_t self, kt_obj_t sep) { return partition_generic(
 
 // ---- bytes only ----
 
-kt_obj_t bytes_hex(size_t n_args, const kt_obj_t *args) {
+kt_obj_t bytes_hex(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
     text_view v = self_view(args[0]);
-    char sep = 0;
-    if (n_args > 1) {
-        size_t len;
-        const char *text = kt_obj_str_get_data(args[1], &len);
-        // Its first byte goes between the pairs: it must exist and be ASCII to make text.
-        if (len == 0 || (uint8_t)text[0] >= 0x80) {
-            kt_raise_ValueError(KT_ERROR_TEXT("sep must be ASCII"));
-        }
-        sep = text[0];
-    }
-    if (v.len == 0) {
-        return kt_obj_new_qstr(KT_QSTR_);
-    }
-    vstr_t out;
-    vstr_init_len(&out, m_size_add(m_size_mul(v.len, 2), sep ? v.len - 1 : 0));
-    char *w = out.buf;
-    static const char digits[] = "0123456789abcdef";
-    for (size_t i = 0; i < v.len; ++i) {
-        if (i != 0 && sep) {
-            *w++ = sep;
-        }
-        *w++ = digits[v.data[i] >> 4];
-        *w++ = digits[v.data[i] & 15];
-    }
-    return kt_obj_new_str_from_utf8_vstr(&out);
+    return kt_bytes_hex_of((const uint8_t *)v.data, v.len, n_args - 1, args + 1, kw_args);
 }
 
 // A class method: args[0] is the class.
@@ -584,6 +560,47 @@ kt_obj_t bytes_fromhex(kt_obj_t cls, kt_obj_t text) {
 }
 
 } // namespace
+
+// hex([sep[, bytes_per_sep]]): sep goes between groups of bytes_per_sep bytes, counted from the
+// right end (from the left when it is negative).
+kt_obj_t kt_bytes_hex_of(const uint8_t *data, size_t len, size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    static constinit const kt_arg_t allowed[] = {
+        {KT_QSTR_sep, KT_ARG_OBJ, {.u_obj = KT_OBJ_NULL}},
+        {KT_QSTR_bytes_per_sep, KT_ARG_INT, {.u_int = 1}},
+    };
+    kt_arg_val_t vals[KT_ARRAY_SIZE(allowed)];
+    kt_arg_parse_all(n_args, args, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+    char sep = 0;
+    kt_int_t group = vals[1].u_int;
+    if (vals[0].u_obj != KT_OBJ_NULL) {
+        size_t sep_len;
+        const char *text = kt_obj_str_get_data(vals[0].u_obj, &sep_len);
+        if (kt_obj_is_str(vals[0].u_obj) ? utf8_charlen((const uint8_t *)text, sep_len) != 1 : sep_len != 1) {
+            kt_raise_ValueError(KT_ERROR_TEXT("sep must be length 1."));
+        }
+        if ((uint8_t)text[0] >= 0x80) {
+            kt_raise_ValueError(KT_ERROR_TEXT("sep must be ASCII."));
+        }
+        sep = group == 0 ? 0 : text[0];
+    }
+    if (len == 0) {
+        return kt_obj_new_qstr(KT_QSTR_);
+    }
+    size_t every = group < 0 ? (size_t)-(int64_t)group : (size_t)group;
+    size_t n_seps = sep ? (len - 1) / every : 0;
+    vstr_t out;
+    vstr_init_len(&out, m_size_add(m_size_mul(len, 2), n_seps));
+    char *w = out.buf;
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < len; ++i) {
+        if (i != 0 && sep && (group < 0 ? i : len - i) % every == 0) {
+            *w++ = sep;
+        }
+        *w++ = digits[data[i] >> 4];
+        *w++ = digits[data[i] & 15];
+    }
+    return kt_obj_new_str_from_utf8_vstr(&out);
+}
 
 kt_obj_t kt_str_unchanged(kt_obj_t self) {
     if (kt_str_is_bytearray(self)) {
@@ -614,7 +631,7 @@ KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_replace_obj, 3, 4, str_replace);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_str_count_obj, 2, 4, str_count);
 KT_DEFINE_CONST_FUN_OBJ_2(kt_str_partition_obj, str_partition);
 KT_DEFINE_CONST_FUN_OBJ_2(kt_str_rpartition_obj, str_rpartition);
-KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_bytes_hex_obj, 1, 2, bytes_hex);
+KT_DEFINE_CONST_FUN_OBJ_KW(kt_bytes_hex_obj, 1, bytes_hex);
 KT_DEFINE_CONST_FUN_OBJ_2(bytes_fromhex_fun_obj, bytes_fromhex);
 KT_CONSTINIT const kt_obj_static_class_method_t kt_bytes_fromhex_obj = {{&kt_type_classmethod},
                                                                      KT_ROM_PTR(&bytes_fromhex_fun_obj)};

@@ -401,8 +401,8 @@ TEST_F(Int, BytesMethodsCheckTheirArguments) {
     EXPECT_EQ(repr(call(I(7), "from_bytes", {B("\x01")})), "1"); // also through an instance
     call(cls, "from_bytes", {B("\x01"), S("middle")}, &exc);
     EXPECT_STREQ(kt_obj_get_type_str(exc), "ValueError");
-    call_kw(cls, "from_bytes", {B("\x01")}, {{"signed", kt_const_true}}, &exc);
-    EXPECT_STREQ(kt_obj_get_type_str(exc), "NotImplementedError");
+    EXPECT_EQ(repr(call_kw(cls, "from_bytes", {B("\x01")}, {{"signed", kt_const_true}})), "1");
+    EXPECT_EQ(repr(call_kw(cls, "from_bytes", {B("\xff\xfe")}, {{"signed", kt_const_true}})), "-2");
 }
 
 } // namespace

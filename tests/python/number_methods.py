@@ -61,3 +61,6 @@ print(F(2.5).hex().replace('0x', '#'), F(2.5).is_integer(), F(2.5).as_integer_ra
 print(int('10', base=2), int('ff', base=16), int('0o17', base=0), int('z', 36))
 check("base without text", lambda: int(base=2))
 check("unknown keyword", lambda: int('1', bas=2))
+print(int.from_bytes(bytes=b'\x01\x00', byteorder='little'), int.from_bytes(b'\x01\x00'), (5).to_bytes(length=2, byteorder='little'))
+for data in (b'\xff', b'\x80\x00', b'\x00\x80', b'\x7f', b'', b'\xff' * 9):
+    print(int.from_bytes(data, 'big', signed=True), int.from_bytes(data, 'little', signed=True))

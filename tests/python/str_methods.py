@@ -65,3 +65,10 @@ print(b'ab'.ljust(4, b'*'), b'ab'.rjust(3), b'-5'.zfill(4), b'hello world'.title
       b'a\tb'.expandtabs(4), b'ab'.center(6, b'-'), bytearray(b'ab').ljust(4), bytearray(b'x').zfill(3),
       bytearray(b'ab cd').title())
 check("bytes fill of text", lambda: b'ab'.ljust(4, '*'))
+
+# hex() of bytes-like objects groups by bytes_per_sep, counted from the right unless negative.
+for data in (b'\x01\x02\x03\x04\x05', bytearray(b'\xab\xcd\xef'), memoryview(b'\x00\xff')):
+    print(data.hex(), data.hex('-'), data.hex(':', 2), data.hex(sep=b' ', bytes_per_sep=-2), data.hex('.', 0))
+print(b''.hex('-'), repr(b'\x01'.hex(sep='-')))
+check("separator of two characters", lambda: b'ab'.hex('--'))
+check("separator beyond ASCII", lambda: b'ab'.hex('\xe9'))
