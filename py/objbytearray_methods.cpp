@@ -45,6 +45,7 @@ namespace {
 
 KT_BYTEARRAY_METHOD(hex, kt_bytes_hex_obj);
 KT_BYTEARRAY_METHOD(decode, kt_bytes_decode_obj);
+KT_BYTEARRAY_METHOD(translate, kt_bytes_translate_obj);
 KT_BYTEARRAY_METHOD(find, kt_str_find_obj);
 KT_BYTEARRAY_METHOD(rfind, kt_str_rfind_obj);
 KT_BYTEARRAY_METHOD(index, kt_str_index_obj);
@@ -92,6 +93,8 @@ KT_CONSTINIT const kt_rom_map_elem_t bytearray_locals_table[] = {
     KT_BYTEARRAY_ENTRY(hex),
     {KT_ROM_QSTR(KT_QSTR_fromhex), KT_ROM_PTR(&kt_bytes_fromhex_obj)},
     KT_BYTEARRAY_ENTRY(decode),
+    KT_BYTEARRAY_ENTRY(translate),
+    {KT_ROM_QSTR(KT_QSTR_maketrans), KT_ROM_PTR(&kt_bytes_maketrans_obj)},
     KT_BYTEARRAY_ENTRY(find),
     KT_BYTEARRAY_ENTRY(rfind),
     KT_BYTEARRAY_ENTRY(index),

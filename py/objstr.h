@@ -118,6 +118,8 @@ extern const kt_obj_fun_builtin_fixed_t kt_str_isspace_obj, kt_str_isalpha_obj, 
     kt_str_isascii_obj, kt_str_isupper_obj, kt_str_islower_obj, kt_str_istitle_obj;
 extern const kt_obj_fun_builtin_fixed_t kt_str_isidentifier_obj, kt_str_isprintable_obj, kt_str_translate_obj;
 extern const struct kt_obj_static_class_method_t kt_str_maketrans_obj;
+extern const struct kt_obj_static_class_method_t kt_bytes_maketrans_obj;
+extern const kt_obj_fun_builtin_var_t kt_bytes_translate_obj;
 extern const kt_obj_fun_builtin_var_t kt_str_encode_obj, kt_bytes_hex_obj, kt_bytes_decode_obj;
 // The hex text of len bytes at data, taking hex()'s arguments (sep, bytes_per_sep).
 kt_obj_t kt_bytes_hex_of(const uint8_t *data, size_t len, size_t n_args, const kt_obj_t *args, kt_map_t *kw_args);

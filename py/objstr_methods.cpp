@@ -698,6 +698,8 @@ KT_CONSTINIT const kt_rom_map_elem_t bytes_locals_dict_table[] = {
     {KT_ROM_QSTR(KT_QSTR_hex), KT_ROM_PTR(&kt_bytes_hex_obj)},
     {KT_ROM_QSTR(KT_QSTR_fromhex), KT_ROM_PTR(&kt_bytes_fromhex_obj)},
     {KT_ROM_QSTR(KT_QSTR_decode), KT_ROM_PTR(&kt_bytes_decode_obj)},
+    {KT_ROM_QSTR(KT_QSTR_translate), KT_ROM_PTR(&kt_bytes_translate_obj)},
+    {KT_ROM_QSTR(KT_QSTR_maketrans), KT_ROM_PTR(&kt_bytes_maketrans_obj)},
     KT_STR_COMMON_METHODS,
 };
 

@@ -1,5 +1,7 @@
-// str.maketrans and str.translate: tables mapping code points to code points, texts or None.
+// str.maketrans and str.translate: tables mapping code points to code points, texts or None;
+// bytes.maketrans and bytes.translate: 256-byte tables.
 
+#include "py/argcheck.h"
 #include "py/nlr.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
@@ -127,7 +129,76 @@ kt_obj_t str_translate(kt_obj_t self, kt_obj_t table) {
     return kt_obj_new_str_from_utf8_vstr(&out);
 }
 
+// ---- bytes ----
+
+// The bytes of a bytes-like argument; text lends its bytes too, but is refused here.
+kt_buffer_info_t bytes_of(kt_obj_t o) {
+    if (kt_obj_is_str(o)) {
+        kt_raise_TypeError_varg(KT_ERROR_TEXT("a bytes-like object is required, not '%s'"), kt_obj_get_type_str(o));
+    }
+    kt_buffer_info_t info;
+    kt_get_buffer_raise(o, &info, KT_BUFFER_READ);
+    return info;
+}
+
+// maketrans(from, to): the table that maps each byte of from to the byte of to at its place.
+kt_obj_t bytes_maketrans(kt_obj_t from, kt_obj_t to) {
+    kt_buffer_info_t a = bytes_of(from), b = bytes_of(to);
+    if (a.len != b.len) {
+        kt_raise_ValueError(KT_ERROR_TEXT("maketrans arguments must have same length"));
+    }
+    uint8_t table[256];
+    for (size_t i = 0; i < 256; ++i) {
+        table[i] = (uint8_t)i;
+    }
+    for (size_t i = 0; i < a.len; ++i) {
+        table[((const uint8_t *)a.buf)[i]] = ((const uint8_t *)b.buf)[i];
+    }
+    return kt_obj_new_bytes(table, sizeof(table));
+}
+
+// translate(table, delete=b''): the bytes not in delete, each mapped through table (None keeps
+// them as they are).
+kt_obj_t bytes_translate(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    static constinit const kt_arg_t allowed[] = {
+        {KT_QSTR_table, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
+        {KT_QSTR_delete, KT_ARG_OBJ, {.u_obj = KT_OBJ_NULL}},
+    };
+    kt_arg_val_t vals[KT_ARRAY_SIZE(allowed)];
+    kt_arg_parse_all(n_args - 1, args + 1, kw_args, KT_ARRAY_SIZE(allowed), allowed, vals);
+    const uint8_t *table = nullptr;
+    if (vals[0].u_obj != kt_const_none) {
+        kt_buffer_info_t t = bytes_of(vals[0].u_obj);
+        if (t.len != 256) {
+            kt_raise_ValueError(KT_ERROR_TEXT("translation table must be 256 characters long"));
+        }
+        table = (const uint8_t *)t.buf;
+    }
+    bool deleted[256] = {};
+    if (vals[1].u_obj != KT_OBJ_NULL) {
+        kt_buffer_info_t d = bytes_of(vals[1].u_obj);
+        for (size_t i = 0; i < d.len; ++i) {
+            deleted[((const uint8_t *)d.buf)[i]] = true;
+        }
+    }
+    kt_buffer_info_t self = bytes_of(args[0]);
+    vstr_t out;
+    vstr_init(&out, self.len);
+    for (size_t i = 0; i < self.len; ++i) {
+        uint8_t b = ((const uint8_t *)self.buf)[i];
+        if (!deleted[b]) {
+            vstr_add_byte(&out, table != nullptr ? table[b] : b);
+        }
+    }
+    return kt_str_new_like_from_vstr(args[0], &out);
+}
+
 } // namespace
+
+KT_DEFINE_CONST_FUN_OBJ_2(bytes_maketrans_fun_obj, bytes_maketrans);
+KT_CONSTINIT const kt_obj_static_class_method_t kt_bytes_maketrans_obj = {{&kt_type_staticmethod},
+                                                                       KT_ROM_PTR(&bytes_maketrans_fun_obj)};
+KT_DEFINE_CONST_FUN_OBJ_KW(kt_bytes_translate_obj, 2, bytes_translate);
 
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(str_maketrans_fun_obj, 1, 3, str_maketrans);
 KT_CONSTINIT const kt_obj_static_class_method_t kt_str_maketrans_obj = {{&kt_type_staticmethod},

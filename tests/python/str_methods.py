@@ -72,3 +72,11 @@ for data in (b'\x01\x02\x03\x04\x05', bytearray(b'\xab\xcd\xef'), memoryview(b'\
 print(b''.hex('-'), repr(b'\x01'.hex(sep='-')))
 check("separator of two characters", lambda: b'ab'.hex('--'))
 check("separator beyond ASCII", lambda: b'ab'.hex('\xe9'))
+
+# bytes and bytearray translate through 256-byte tables that maketrans builds.
+table = bytes.maketrans(b'lo', b'01')
+print(b'hello'.translate(table), bytearray(b'hello').translate(table, delete=b'h'), b'abc'.translate(None, b'b'),
+      bytearray.maketrans(b'ab', b'xy')[97:99], len(bytes.maketrans(b'', b'')), type(bytearray(b'a').translate(None)))
+check("table of the wrong size", lambda: b'a'.translate(b'x'))
+check("maketrans of unequal lengths", lambda: bytes.maketrans(b'a', b'bc'))
+check("text as the table", lambda: b'a'.translate('x' * 256))
