@@ -10,6 +10,7 @@
 #include "py/nlr.h"
 #include "py/objexcept.h"
 #include "py/objexcept_group.h"
+#include "py/objint.h"
 #include "py/objlist.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
@@ -131,19 +132,30 @@ bool read_source_line(vstr_t *v, qstr file, size_t line) {
     return found;
 }
 
+// Line n of a file stripped as str.strip does (empty when it cannot be read), in text.
+// The bounds of text without the white space at either end.
+void strip_bounds(const char *text, size_t len, size_t *b, size_t *e) {
+    *b = 0;
+    *e = len;
+    while (*b < *e && unichar_isspace((uint8_t)text[*b])) {
+        ++*b;
+    }
+    while (*e > *b && unichar_isspace((uint8_t)text[*e - 1])) {
+        --*e;
+    }
+}
+
+void read_stripped_line(vstr_t *text, qstr file, size_t line, size_t *b, size_t *e) {
+    read_source_line(text, file, line);
+    strip_bounds(text->buf, text->len, b, e);
+}
+
 // Line n of a file, stripped and indented, or nothing when it is blank or cannot be read.
 void add_source_line(pieces_t *p, qstr file, size_t line) {
     vstr_t text;
     vstr_init(&text, 64);
-    read_source_line(&text, file, line);
-    // Strip as str.strip does.
-    size_t b = 0, e = text.len;
-    while (b < e && unichar_isspace((uint8_t)text.buf[b])) {
-        ++b;
-    }
-    while (e > b && unichar_isspace((uint8_t)text.buf[e - 1])) {
-        --e;
-    }
+    size_t b, e;
+    read_stripped_line(&text, file, line, &b, &e);
     if (b != e) {
         vstr_add_str(&p->piece, "    ");
         vstr_add_strn(&p->piece, text.buf + b, e - b);
@@ -160,18 +172,26 @@ struct frame_t {
 
 // The frames of the traceback record, outermost first, that the limit keeps. Entries of a
 // compile step (no block name) are the SyntaxError's place, shown with its own lines.
-void add_record_frames(pieces_t *p, size_t n_words, const size_t *words, const char *header) {
+// Which of the record's frames (outermost first) a limit keeps: a positive limit the outermost,
+// a negative one the innermost.
+void kept_frames(bool has_limit, kt_int_t limit, size_t n_words, const size_t *words, size_t *first, size_t *count) {
     size_t n = 0;
     for (size_t i = 0; i < n_words / 3; ++i) {
         n += words[3 * i + 2] != 0;
     }
-    size_t first = 0, count = n; // in outermost-first order
-    if (p->has_limit) {
-        size_t keep = p->limit >= 0 ? (size_t)p->limit : (size_t)-(long long)p->limit;
+    *first = 0;
+    *count = n;
+    if (has_limit) {
+        size_t keep = limit >= 0 ? (size_t)limit : (size_t)-(long long)limit;
         keep = keep < n ? keep : n;
-        first = p->limit >= 0 ? 0 : n - keep;
-        count = keep;
+        *first = limit >= 0 ? 0 : n - keep;
+        *count = keep;
     }
+}
+
+void add_record_frames(pieces_t *p, size_t n_words, const size_t *words, const char *header) {
+    size_t first, count;
+    kept_frames(p->has_limit, p->limit, n_words, words, &first, &count);
     if (count == 0) {
         return;
     }
@@ -566,10 +586,82 @@ kt_obj_t kt_traceback_format_exception(kt_obj_t exc, kt_obj_t value, kt_obj_t tb
     return p.list;
 }
 
-kt_obj_t kt_traceback_format_tb(kt_obj_t tb, kt_obj_t limit, kt_obj_t file, bool to_file) {
+namespace {
+
+const kt_obj_traceback_t *traceback_record(kt_obj_t tb) {
     if (tb != kt_const_none && !kt_obj_is_exact_type(tb, &kt_type_traceback)) {
         kt_raise_TypeError(KT_ERROR_TEXT("invalid traceback object given as tb"));
     }
+    return tb == kt_const_none ? &kt_const_empty_traceback_obj : (const kt_obj_traceback_t *)KT_OBJ_TO_PTR(tb);
+}
+
+constinit const qstr frame_summary_fields[] = {KT_QSTR_filename, KT_QSTR_lineno, KT_QSTR_name, KT_QSTR_line};
+
+kt_obj_t frame_summary(qstr file, size_t line, qstr name) {
+    vstr_t text;
+    vstr_init(&text, 64);
+    size_t b, e;
+    read_stripped_line(&text, file, line, &b, &e);
+    kt_obj_t items[4] = {kt_obj_new_str_from_cstr(qstr_str(file)), kt_obj_new_int_from_uint((kt_uint_t)line),
+                         kt_obj_new_qstr(name), kt_obj_new_str(text.buf + b, e - b)};
+    vstr_clear(&text);
+    return kt_obj_new_attrtuple(frame_summary_fields, 4, items);
+}
+
+} // namespace
+
+kt_obj_t kt_traceback_extract_tb(kt_obj_t tb, kt_obj_t limit) {
+    const kt_obj_traceback_t *record = traceback_record(tb);
+    size_t first, count;
+    kept_frames(limit != kt_const_none, limit != kt_const_none ? kt_obj_get_int(limit) : 0, record->len, record->data,
+                &first, &count);
+    kt_obj_t list = kt_obj_new_list(0, nullptr);
+    size_t k = 0;
+    for (size_t i = record->len / 3; i-- > 0;) {
+        const size_t *w = record->data + 3 * i;
+        if (w[2] == 0) {
+            continue;
+        }
+        size_t position = k++;
+        if (position >= first && position < first + count) {
+            kt_obj_list_append(list, frame_summary((qstr)w[0], w[1], (qstr)w[2]));
+        }
+    }
+    return list;
+}
+
+kt_obj_t kt_traceback_format_list(kt_obj_t summaries) {
+    size_t n;
+    kt_obj_t *items;
+    kt_obj_get_array(summaries, &n, &items);
+    kt_obj_t list = kt_obj_new_list(0, nullptr);
+    vstr_t piece;
+    kt_print_t out;
+    vstr_init_print(&piece, 64, &out);
+    for (size_t i = 0; i < n; ++i) {
+        kt_obj_t field[4];
+        for (kt_int_t k = 0; k < 4; ++k) {
+            field[k] = kt_obj_subscr(items[i], kt_obj_new_small_int(k), KT_OBJ_SENTINEL);
+        }
+        kt_printf(&out, "  File \"%s\", line %d, in %s\n", kt_obj_str_get_str(field[0]), (int)kt_obj_get_int(field[1]),
+                  kt_obj_str_get_str(field[2]));
+        size_t len = 0, b, e;
+        const char *line = field[3] == kt_const_none ? "" : kt_obj_str_get_data(field[3], &len);
+        strip_bounds(line, len, &b, &e);
+        if (b != e) {
+            vstr_add_str(&piece, "    ");
+            vstr_add_strn(&piece, line + b, e - b);
+            vstr_add_byte(&piece, '\n');
+        }
+        kt_obj_list_append(list, kt_obj_new_str(piece.buf, piece.len));
+        vstr_reset(&piece);
+    }
+    vstr_clear(&piece);
+    return list;
+}
+
+kt_obj_t kt_traceback_format_tb(kt_obj_t tb, kt_obj_t limit, kt_obj_t file, bool to_file) {
+    const kt_obj_traceback_t *record = traceback_record(tb);
     kt_print_t print = sink_for(file);
     pieces_t p;
     init_pieces(&p, limit, false);
@@ -578,10 +670,7 @@ kt_obj_t kt_traceback_format_tb(kt_obj_t tb, kt_obj_t limit, kt_obj_t file, bool
     } else {
         p.list = kt_obj_new_list(0, nullptr);
     }
-    if (tb != kt_const_none) {
-        const kt_obj_traceback_t *record = (const kt_obj_traceback_t *)KT_OBJ_TO_PTR(tb);
-        add_record_frames(&p, record->len, record->data, "");
-    }
+    add_record_frames(&p, record->len, record->data, "");
     vstr_clear(&p.piece);
     return to_file ? kt_const_none : p.list;
 }

@@ -14,6 +14,11 @@ kt_obj_t kt_traceback_format_exception(kt_obj_t exc, kt_obj_t value, kt_obj_t tb
 // The frames of a traceback object (or None) as format_tb lists them, or printed (print_tb) to
 // file, standard error when it is None.
 kt_obj_t kt_traceback_format_tb(kt_obj_t tb, kt_obj_t limit, kt_obj_t file, bool to_file);
+// The frames of a traceback object (or None) as a list of (filename, lineno, name, line) records
+// with those attribute names, outermost first.
+kt_obj_t kt_traceback_extract_tb(kt_obj_t tb, kt_obj_t limit);
+// What format_tb gives for such records (or 4-tuples).
+kt_obj_t kt_traceback_format_list(kt_obj_t summaries);
 // The exception line (and a SyntaxError's place lines) and the notes.
 kt_obj_t kt_traceback_format_exception_only(kt_obj_t exc, kt_obj_t value);
 // What an uncaught exception shows when CPython's text is wanted (the host runner).

@@ -110,7 +110,15 @@ kt_obj_t traceback_format_tb(size_t n_args, const kt_obj_t *args, kt_map_t *kw_a
     return kt_traceback_format_tb(v[0].u_obj, v[1].u_obj, kt_const_none, false);
 }
 
+kt_obj_t traceback_extract_tb(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    kt_arg_val_t v[KT_ARRAY_SIZE(tb_args) - 1];
+    kt_arg_parse_all(n_args, args, kw_args, KT_ARRAY_SIZE(tb_args) - 1, tb_args, v);
+    return kt_traceback_extract_tb(v[0].u_obj, v[1].u_obj);
+}
+
 KT_DEFINE_CONST_FUN_OBJ_KW(traceback_print_exception_obj, 1, traceback_print_exception);
+KT_DEFINE_CONST_FUN_OBJ_KW(traceback_extract_tb_obj, 1, traceback_extract_tb);
+KT_DEFINE_CONST_FUN_OBJ_1(traceback_format_list_obj, kt_traceback_format_list);
 KT_DEFINE_CONST_FUN_OBJ_KW(traceback_print_tb_obj, 1, traceback_print_tb);
 KT_DEFINE_CONST_FUN_OBJ_KW(traceback_format_tb_obj, 1, traceback_format_tb);
 KT_DEFINE_CONST_FUN_OBJ_KW(traceback_format_exception_obj, 1, traceback_format_exception);
@@ -126,6 +134,8 @@ KT_CONSTINIT const kt_rom_map_elem_t traceback_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_print_exc), KT_ROM_PTR(&traceback_print_exc_obj)},
     {KT_ROM_QSTR(KT_QSTR_print_exception), KT_ROM_PTR(&traceback_print_exception_obj)},
     {KT_ROM_QSTR(KT_QSTR_format_tb), KT_ROM_PTR(&traceback_format_tb_obj)},
+    {KT_ROM_QSTR(KT_QSTR_extract_tb), KT_ROM_PTR(&traceback_extract_tb_obj)},
+    {KT_ROM_QSTR(KT_QSTR_format_list), KT_ROM_PTR(&traceback_format_list_obj)},
     {KT_ROM_QSTR(KT_QSTR_print_tb), KT_ROM_PTR(&traceback_print_tb_obj)},
 };
 

@@ -155,6 +155,18 @@ except ValueError as e:
     traceback.print_tb(tb, limit=-1, file=sys.stdout)
 print(traceback.format_tb(None))
 
+# extract_tb gives records of (filename, lineno, name, line), also by attribute; format_list
+# formats them, or any such 4-tuples, as format_tb does.
+try:
+    wrapped()
+except ValueError as e:
+    frames = traceback.extract_tb(e.__traceback__)
+    print([(f.filename.endswith("tracebacks.py"), f.lineno, f.name, f.line) for f in frames])
+    filename, lineno, name, line = frames[-1]
+    print(lineno, name, line, frames[0][1], [f.name for f in traceback.extract_tb(e.__traceback__, -1)])
+    print(traceback.format_list(frames) == traceback.format_tb(e.__traceback__))
+print(traceback.format_list([("x.py", 3, "f", "  shown stripped  "), ("y.py", 4, "g", "")]), traceback.extract_tb(None))
+
 # An uncaught exception ends the program with CPython's report.
 e = LookupError("unhandled")
 e.add_note("a note")
