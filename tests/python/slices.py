@@ -54,5 +54,9 @@ print('abcdef'[::2 ** 40], [1, 2, 3][::-2 ** 40], (1, 2)[2 ** 40:], slice(-2 ** 
 # Slices compare by their bounds and, as in CPython 3.11, cannot be hashed.
 print(slice(1, 2) == slice(1, 2), slice(1, 2) == slice(1, 2, None), slice(1, 2) != slice(1, 3), slice(1, 2) < slice(1, 3),
       bool(slice(0)), slice(1) == (None, 1, None))
-check("hash of a slice", lambda: hash(slice(1)))
+for unhashable in ([], {}, set(), bytearray(), slice(1)):
+    try:
+        hash(unhashable)
+    except TypeError as e:
+        print(e)
 check("slice as a key", lambda: {slice(1): 2})
