@@ -336,6 +336,16 @@ bool array_compare(kt_binary_op_t op, kt_obj_array_t *a, const kt_buffer_info_t 
     }
 }
 
+// The first index in start..stop whose item equals value, or -1.
+int64_t array_find(const kt_obj_array_t *a, kt_obj_t value, size_t start, size_t stop) {
+    for (size_t i = start; i < stop && i < a->len; ++i) {
+        if (kt_obj_same_or_equal(kt_binary_get_val_array(code_of(a), data_of(a), i), value)) {
+            return (int64_t)i;
+        }
+    }
+    return -1;
+}
+
 // Whether needle occurs in the bytes of haystack.
 bool contains_bytes(const uint8_t *haystack, size_t len, const uint8_t *needle, size_t n) {
     if (n == 0) {
@@ -347,6 +357,22 @@ bool contains_bytes(const uint8_t *haystack, size_t len, const uint8_t *needle, 
         }
     }
     return false;
+}
+
+// A bytearray holds a byte value (0 to 255) or a run of bytes.
+bool bytearray_contains(kt_obj_array_t *a, kt_obj_t value) {
+    kt_int_t byte;
+    if (kt_obj_get_int_maybe(value, &byte)) {
+        if (byte < 0 || byte > 255) {
+            kt_raise_ValueError(KT_ERROR_TEXT("byte must be in range(0, 256)"));
+        }
+        return std::memchr(data_of(a), (int)byte, a->len) != nullptr;
+    }
+    kt_buffer_info_t info;
+    if (kt_obj_is_str(value) || !kt_get_buffer(value, &info, KT_BUFFER_READ)) {
+        kt_raise_TypeError_varg(KT_ERROR_TEXT("a bytes-like object is required, not '%s'"), kt_obj_get_type_str(value));
+    }
+    return contains_bytes(data_of(a), a->len, (const uint8_t *)info.buf, info.len);
 }
 
 kt_obj_t array_repeat(kt_obj_array_t *a, kt_int_t times) {
@@ -405,13 +431,10 @@ kt_obj_t array_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
             }
             return kt_obj_new_bool(array_compare(op, a, &info));
         case KT_BINARY_OP_CONTAINS:
-            if (kt_obj_is_small_int(rhs) || kt_obj_is_float(rhs) || kt_obj_is_exact_type(rhs, &kt_type_int)) {
-                kt_raise_NotImplementedError(nullptr);
+            if (code_of(a) != KT_BYTEARRAY_TYPECODE) {
+                return kt_obj_new_bool(array_find(a, rhs, 0, a->len) >= 0); // arrays and views hold numbers
             }
-            if (code_of(a) != KT_BYTEARRAY_TYPECODE || !kt_get_buffer(rhs, &info, KT_BUFFER_READ)) {
-                return kt_const_false;
-            }
-            return kt_obj_new_bool(contains_bytes(data_of(a), a->len, (const uint8_t *)info.buf, info.len));
+            return kt_obj_new_bool(bytearray_contains(a, rhs));
         default:
             return KT_OBJ_NULL;
     }
@@ -683,16 +706,6 @@ kt_obj_t array_insert(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
     return kt_const_none;
 }
 KT_DEFINE_CONST_FUN_OBJ_3(array_insert_obj, array_insert);
-
-// The first index in start..stop whose item equals value, or -1.
-int64_t array_find(const kt_obj_array_t *a, kt_obj_t value, size_t start, size_t stop) {
-    for (size_t i = start; i < stop && i < a->len; ++i) {
-        if (kt_obj_same_or_equal(kt_binary_get_val_array(code_of(a), data_of(a), i), value)) {
-            return (int64_t)i;
-        }
-    }
-    return -1;
-}
 
 // index(value[, start[, stop]]), bounds counted as in list.index.
 kt_obj_t array_index(size_t n_args, const kt_obj_t *args) {

@@ -86,3 +86,12 @@ check("store into bytes", lambda: store(memoryview(b'ab'), 0, 1))
 check("slice store into bytes", lambda: store(memoryview(b'ab'), slice(0, 1), b'x'))
 print(repr(v).startswith('<memory at 0x'), v.release(), repr(v).startswith('<released memory at 0x'))
 check("layout of a released view", lambda: v.shape)
+
+# Membership: a bytearray holds byte values and runs of bytes; arrays and views hold numbers.
+data = bytearray(b'abc')
+for x in [97, 100, True, b'bc', bytearray(b'ca'), memoryview(b'ab'), b'', 256, -1, 'a', 97.0, None]:
+    check("in a bytearray: %s" % type(x).__name__, lambda: x in data)
+numbers = array.array('i', [1, 2, 3])
+for x in [2, 2.0, 4, 'x', b'\x01', None]:
+    check("in an array: %r" % x, lambda: x in numbers)
+print(1 in memoryview(b'\x01\x02'), b'\x01' in memoryview(b'\x01'), 2.5 in array.array('f', [2.5]))
