@@ -219,3 +219,12 @@ size_t kt_bc_get_line(const kt_obj_fun_bc_t *fun, const uint8_t *ip) {
     kt_bc_decode_prelude(fun->bytecode, &prelude);
     return kt_bc_line_for_offset(prelude.line_table, prelude.info_end, (size_t)(ip - prelude.opcodes));
 }
+
+void kt_bc_get_place(const kt_code_state_t *code_state, qstr *file, size_t *line, qstr *block) {
+    const kt_obj_fun_bc_t *fun = code_state->fun_bc;
+    kt_bc_prelude_t prelude;
+    kt_bc_decode_prelude(fun->bytecode, &prelude);
+    *file = kt_obj_fun_bc_qstr(fun, 0);
+    *line = kt_bc_line_for_offset(prelude.line_table, prelude.info_end, (size_t)(code_state->ip - prelude.opcodes));
+    *block = kt_obj_fun_bc_qstr(fun, prelude.name_index);
+}

@@ -108,3 +108,5 @@ kt_obj_t kt_vm_handled_exception();
 
 // The source line of the instruction at ip in the function's bytecode.
 size_t kt_bc_get_line(const kt_obj_fun_bc_t *fun, const uint8_t *ip);
+// Where a code state is: its file, the line of the opcode it runs and its block's name.
+void kt_bc_get_place(const kt_code_state_t *code_state, qstr *file, size_t *line, qstr *block);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "py/bc.h"
 #include "py/nlr.h"
 #include "py/objexcept.h"
 #include "py/objexcept_group.h"
@@ -19,6 +20,7 @@
 #include "py/reader.h"
 #include "py/runtime.h"
 #include "py/stackctrl.h"
+#include "py/state.h"
 #include "py/stream.h"
 #include "py/unicode.h"
 #include "py/vstr.h"
@@ -608,17 +610,15 @@ kt_obj_t frame_summary(qstr file, size_t line, qstr name) {
     return kt_obj_new_attrtuple(frame_summary_fields, 4, items);
 }
 
-} // namespace
-
-kt_obj_t kt_traceback_extract_tb(kt_obj_t tb, kt_obj_t limit) {
-    const kt_obj_traceback_t *record = traceback_record(tb);
+// The records of the frames of words (laid out as a traceback's) that the limit keeps.
+kt_obj_t extract_frames(size_t n_words, const size_t *words, kt_obj_t limit) {
     size_t first, count;
-    kept_frames(limit != kt_const_none, limit != kt_const_none ? kt_obj_get_int(limit) : 0, record->len, record->data,
-                &first, &count);
+    kept_frames(limit != kt_const_none, limit != kt_const_none ? kt_obj_get_int(limit) : 0, n_words, words, &first,
+                &count);
     kt_obj_t list = kt_obj_new_list(0, nullptr);
     size_t k = 0;
-    for (size_t i = record->len / 3; i-- > 0;) {
-        const size_t *w = record->data + 3 * i;
+    for (size_t i = n_words / 3; i-- > 0;) {
+        const size_t *w = words + 3 * i;
         if (w[2] == 0) {
             continue;
         }
@@ -628,6 +628,68 @@ kt_obj_t kt_traceback_extract_tb(kt_obj_t tb, kt_obj_t limit) {
         }
     }
     return list;
+}
+
+// The running frames laid out as a traceback record: the innermost first.
+size_t *stack_words(size_t *n_words) {
+    size_t n = 0;
+    for (kt_code_state_t *cs = KT_STATE_THREAD(running_code_state); cs != nullptr; cs = cs->prev_running) {
+        ++n;
+    }
+    size_t *words = m_new(size_t, m_size_mul(n, 3));
+    size_t i = 0;
+    for (kt_code_state_t *cs = KT_STATE_THREAD(running_code_state); cs != nullptr; cs = cs->prev_running, i += 3) {
+        qstr file, block;
+        kt_bc_get_place(cs, &file, &words[i + 1], &block);
+        words[i] = file;
+        words[i + 2] = block;
+    }
+    *n_words = 3 * n;
+    return words;
+}
+
+// The frames of words as format_tb lists them, or printed to file.
+kt_obj_t format_frames(size_t n_words, const size_t *words, kt_obj_t limit, kt_obj_t file, bool to_file) {
+    kt_print_t print = sink_for(file);
+    pieces_t p;
+    init_pieces(&p, limit, false);
+    if (to_file) {
+        p.print = &print;
+    } else {
+        p.list = kt_obj_new_list(0, nullptr);
+    }
+    add_record_frames(&p, n_words, words, "");
+    vstr_clear(&p.piece);
+    return to_file ? kt_const_none : p.list;
+}
+
+// A stack's limit counts from the innermost frame, a traceback's from the outermost.
+kt_obj_t stack_limit(kt_obj_t f, kt_obj_t limit) {
+    if (f != kt_const_none) {
+        kt_raise_NotImplementedError(KT_ERROR_TEXT("only the running stack (f=None)"));
+    }
+    return limit == kt_const_none ? limit : kt_obj_new_int(-kt_obj_get_int(limit));
+}
+
+} // namespace
+
+kt_obj_t kt_traceback_extract_tb(kt_obj_t tb, kt_obj_t limit) {
+    const kt_obj_traceback_t *record = traceback_record(tb);
+    return extract_frames(record->len, record->data, limit);
+}
+
+kt_obj_t kt_traceback_extract_stack(kt_obj_t f, kt_obj_t limit) {
+    limit = stack_limit(f, limit);
+    size_t n_words;
+    size_t *words = stack_words(&n_words);
+    return extract_frames(n_words, words, limit);
+}
+
+kt_obj_t kt_traceback_format_stack(kt_obj_t f, kt_obj_t limit, kt_obj_t file, bool to_file) {
+    limit = stack_limit(f, limit);
+    size_t n_words;
+    size_t *words = stack_words(&n_words);
+    return format_frames(n_words, words, limit, file, to_file);
 }
 
 kt_obj_t kt_traceback_format_list(kt_obj_t summaries) {
@@ -662,17 +724,7 @@ kt_obj_t kt_traceback_format_list(kt_obj_t summaries) {
 
 kt_obj_t kt_traceback_format_tb(kt_obj_t tb, kt_obj_t limit, kt_obj_t file, bool to_file) {
     const kt_obj_traceback_t *record = traceback_record(tb);
-    kt_print_t print = sink_for(file);
-    pieces_t p;
-    init_pieces(&p, limit, false);
-    if (to_file) {
-        p.print = &print;
-    } else {
-        p.list = kt_obj_new_list(0, nullptr);
-    }
-    add_record_frames(&p, record->len, record->data, "");
-    vstr_clear(&p.piece);
-    return to_file ? kt_const_none : p.list;
+    return format_frames(record->len, record->data, limit, file, to_file);
 }
 
 kt_obj_t kt_traceback_format_exception_only(kt_obj_t exc, kt_obj_t value) {

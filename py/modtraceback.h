@@ -17,6 +17,10 @@ kt_obj_t kt_traceback_format_tb(kt_obj_t tb, kt_obj_t limit, kt_obj_t file, bool
 // The frames of a traceback object (or None) as a list of (filename, lineno, name, line) records
 // with those attribute names, outermost first.
 kt_obj_t kt_traceback_extract_tb(kt_obj_t tb, kt_obj_t limit);
+// The running frames as extract_stack and format_stack (print_stack: to_file) give them; f must
+// be None.
+kt_obj_t kt_traceback_extract_stack(kt_obj_t f, kt_obj_t limit);
+kt_obj_t kt_traceback_format_stack(kt_obj_t f, kt_obj_t limit, kt_obj_t file, bool to_file);
 // What format_tb gives for such records (or 4-tuples).
 kt_obj_t kt_traceback_format_list(kt_obj_t summaries);
 // The exception line (and a SyntaxError's place lines) and the notes.

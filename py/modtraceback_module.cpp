@@ -92,35 +92,36 @@ kt_obj_t traceback_format_exc(size_t n_args, const kt_obj_t *args, kt_map_t *kw_
     return kt_obj_new_str_from_utf8_vstr(&text);
 }
 
+// The functions over frames take (tb or f, limit) and, when they print, file.
 constinit const kt_arg_t tb_args[] = {
     {KT_QSTR_tb, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
     {KT_QSTR_limit, KT_ARG_OBJ, {.u_obj = KT_ROM_NONE}},
     {KT_QSTR_file, KT_ARG_OBJ, {.u_obj = KT_ROM_NONE}},
 };
+constinit const kt_arg_t stack_args[] = {
+    {KT_QSTR_f, KT_ARG_OBJ, {.u_obj = KT_ROM_NONE}},
+    {KT_QSTR_limit, KT_ARG_OBJ, {.u_obj = KT_ROM_NONE}},
+    {KT_QSTR_file, KT_ARG_OBJ, {.u_obj = KT_ROM_NONE}},
+};
 
-kt_obj_t traceback_print_tb(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
-    kt_arg_val_t v[KT_ARRAY_SIZE(tb_args)];
-    kt_arg_parse_all(n_args, args, kw_args, KT_ARRAY_SIZE(tb_args), tb_args, v);
-    return kt_traceback_format_tb(v[0].u_obj, v[1].u_obj, v[2].u_obj, true);
-}
+kt_obj_t extract_tb(kt_obj_t tb, kt_obj_t limit, kt_obj_t, bool) { return kt_traceback_extract_tb(tb, limit); }
+kt_obj_t extract_stack(kt_obj_t f, kt_obj_t limit, kt_obj_t, bool) { return kt_traceback_extract_stack(f, limit); }
 
-kt_obj_t traceback_format_tb(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
-    kt_arg_val_t v[KT_ARRAY_SIZE(tb_args) - 1];
-    kt_arg_parse_all(n_args, args, kw_args, KT_ARRAY_SIZE(tb_args) - 1, tb_args, v);
-    return kt_traceback_format_tb(v[0].u_obj, v[1].u_obj, kt_const_none, false);
-}
-
-kt_obj_t traceback_extract_tb(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
-    kt_arg_val_t v[KT_ARRAY_SIZE(tb_args) - 1];
-    kt_arg_parse_all(n_args, args, kw_args, KT_ARRAY_SIZE(tb_args) - 1, tb_args, v);
-    return kt_traceback_extract_tb(v[0].u_obj, v[1].u_obj);
+template <kt_obj_t (*Fn)(kt_obj_t, kt_obj_t, kt_obj_t, bool), const kt_arg_t *Table, bool ToFile>
+kt_obj_t frames_fun(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    kt_arg_val_t v[3];
+    kt_arg_parse_all(n_args, args, kw_args, ToFile ? 3 : 2, Table, v);
+    return Fn(v[0].u_obj, v[1].u_obj, ToFile ? v[2].u_obj : kt_const_none, ToFile);
 }
 
 KT_DEFINE_CONST_FUN_OBJ_KW(traceback_print_exception_obj, 1, traceback_print_exception);
-KT_DEFINE_CONST_FUN_OBJ_KW(traceback_extract_tb_obj, 1, traceback_extract_tb);
+KT_DEFINE_CONST_FUN_OBJ_KW(traceback_print_tb_obj, 1, (frames_fun<kt_traceback_format_tb, tb_args, true>));
+KT_DEFINE_CONST_FUN_OBJ_KW(traceback_format_tb_obj, 1, (frames_fun<kt_traceback_format_tb, tb_args, false>));
+KT_DEFINE_CONST_FUN_OBJ_KW(traceback_extract_tb_obj, 1, (frames_fun<extract_tb, tb_args, false>));
+KT_DEFINE_CONST_FUN_OBJ_KW(traceback_print_stack_obj, 0, (frames_fun<kt_traceback_format_stack, stack_args, true>));
+KT_DEFINE_CONST_FUN_OBJ_KW(traceback_format_stack_obj, 0, (frames_fun<kt_traceback_format_stack, stack_args, false>));
+KT_DEFINE_CONST_FUN_OBJ_KW(traceback_extract_stack_obj, 0, (frames_fun<extract_stack, stack_args, false>));
 KT_DEFINE_CONST_FUN_OBJ_1(traceback_format_list_obj, kt_traceback_format_list);
-KT_DEFINE_CONST_FUN_OBJ_KW(traceback_print_tb_obj, 1, traceback_print_tb);
-KT_DEFINE_CONST_FUN_OBJ_KW(traceback_format_tb_obj, 1, traceback_format_tb);
 KT_DEFINE_CONST_FUN_OBJ_KW(traceback_format_exception_obj, 1, traceback_format_exception);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(traceback_format_exception_only_obj, 1, 2, traceback_format_exception_only);
 KT_DEFINE_CONST_FUN_OBJ_KW(traceback_print_exc_obj, 0, traceback_print_exc);
@@ -136,6 +137,9 @@ KT_CONSTINIT const kt_rom_map_elem_t traceback_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_format_tb), KT_ROM_PTR(&traceback_format_tb_obj)},
     {KT_ROM_QSTR(KT_QSTR_extract_tb), KT_ROM_PTR(&traceback_extract_tb_obj)},
     {KT_ROM_QSTR(KT_QSTR_format_list), KT_ROM_PTR(&traceback_format_list_obj)},
+    {KT_ROM_QSTR(KT_QSTR_extract_stack), KT_ROM_PTR(&traceback_extract_stack_obj)},
+    {KT_ROM_QSTR(KT_QSTR_format_stack), KT_ROM_PTR(&traceback_format_stack_obj)},
+    {KT_ROM_QSTR(KT_QSTR_print_stack), KT_ROM_PTR(&traceback_print_stack_obj)},
     {KT_ROM_QSTR(KT_QSTR_print_tb), KT_ROM_PTR(&traceback_print_tb_obj)},
 };
 

@@ -69,12 +69,10 @@ kt_obj_t current_handled_exception(const kt_exc_stack_t *exc_sp, const kt_exc_st
 }
 
 void add_traceback(kt_obj_t exc, const kt_code_state_t *code_state) {
-    const kt_obj_fun_bc_t *fun = code_state->fun_bc;
-    kt_bc_prelude_t prelude;
-    kt_bc_decode_prelude(fun->bytecode, &prelude);
-    size_t offset = (size_t)(code_state->ip - prelude.opcodes);
-    size_t line = kt_bc_line_for_offset(prelude.line_table, prelude.info_end, offset);
-    kt_obj_exception_add_traceback(exc, kt_obj_fun_bc_qstr(fun, 0), line, kt_obj_fun_bc_qstr(fun, prelude.name_index));
+    qstr file, block;
+    size_t line;
+    kt_bc_get_place(code_state, &file, &line, &block);
+    kt_obj_exception_add_traceback(exc, file, line, block);
 }
 
 bool is_stop_iteration(kt_obj_t exc) { return kt_obj_exception_match(exc, &kt_type_StopIteration); }

@@ -167,6 +167,30 @@ except ValueError as e:
     print(traceback.format_list(frames) == traceback.format_tb(e.__traceback__))
 print(traceback.format_list([("x.py", 3, "f", "  shown stripped  "), ("y.py", 4, "g", "")]), traceback.extract_tb(None))
 
+# The running stack: the innermost frame last; a limit keeps the innermost frames (the outermost
+# when negative).
+def look_at_stack():
+    show(traceback.format_stack())
+    show(traceback.format_stack(limit=1))
+    show(traceback.format_stack(limit=-1))
+    print([(f.lineno, f.name, f.line) for f in traceback.extract_stack()])
+    traceback.print_stack(file=sys.stdout)
+
+
+def calls_look():
+    look_at_stack()
+
+
+calls_look()
+print(list(map(lambda x: [f.name for f in traceback.extract_stack()], [1])))
+
+
+def stack_in_generator():
+    yield traceback.extract_stack()[-1].name
+
+
+print(next(stack_in_generator()))
+
 # An uncaught exception ends the program with CPython's report.
 e = LookupError("unhandled")
 e.add_note("a note")
