@@ -152,7 +152,18 @@ kt_obj_t ulab_arange(size_t n_args, const kt_obj_t *pos, kt_map_t *kw) {
         kt_raise_ValueError(KT_ERROR_TEXT("Maximum allowed size exceeded"));
     }
     size_t n = count > 0 ? (size_t)count : 0;
-    ulab_ndarray_t *a = ulab_new_1d(dtype_arg(v[3].u_obj, ULAB_FLOAT), n);
+    // Integer bounds and step give integers, as in numpy, while every value fits int16.
+    uint8_t dflt = ULAB_FLOAT;
+    bool ints = true;
+    for (int i = 0; i < 3; ++i) {
+        kt_obj_t o = v[i].u_obj;
+        ints = ints && (o == KT_OBJ_NULL || o == kt_const_none || kt_obj_is_small_int(o) || kt_obj_is_exact_type(o, &kt_type_int));
+    }
+    double last = start + (double)(n > 0 ? n - 1 : 0) * step;
+    if (ints && start >= -32768.0 && start <= 32767.0 && last >= -32768.0 && last <= 32767.0) {
+        dflt = ULAB_INT16;
+    }
+    ulab_ndarray_t *a = ulab_new_1d(dtype_arg(v[3].u_obj, dflt), n);
     for (size_t i = 0; i < n; ++i) {
         ulab_store_float(a->dtype, a->storage + i * a->itemsize, (float)(start + (double)i * step));
     }

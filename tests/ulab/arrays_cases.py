@@ -40,6 +40,7 @@ def cases(rng):
         add("np.array([1, 0, 2], dtype=%s).dtype" % dt)
     for expr in ["np.eye(3, 4, k=1)", "np.eye(4, M=2, k=-1)", "np.arange(5, dtype=np.int16)",
                  "np.arange(2, 11, 3, dtype=np.uint8)", "np.arange(0, 1, 0.25)", "np.arange(5, 0, -2, dtype=np.int8)",
+                 "np.arange(6)", "np.arange(-3, 10, 4)", "np.arange(1, 2.5, 0.5)", "np.arange(3, 0)",
                  "np.linspace(0, 10, 6)", "np.linspace(0, 1, 4, endpoint=False)", "np.linspace(-1, 1, 1)",
                  "np.logspace(0, 2, 3)", "np.logspace(0, 3, 4, base=2)",
                  "np.concatenate((U8, U8))", "np.concatenate((U8, U8), axis=1)", "np.concatenate((I16, I16), axis=-1)",
@@ -101,6 +102,8 @@ def cases(rng):
 BOARD = [
     ("np.array([1, 2])", ("nd", "float32", (2,), [1.0, 2.0])),
     ("np.array([True, False])", ("nd", "bool", (2,), [True, False])),
+    ("np.arange(3)", ("nd", "int16", (3,), [0, 1, 2])),
+    ("np.arange(40000, 40002)", ("nd", "float32", (2,), [40000.0, 40001.0])),
     ("np.zeros((1, 1, 1, 1, 1))", ("err", "ValueError")),
     ("U8.reshape((1, 1, 1, 1, 12))", ("err", "ValueError")),
     ("np.array([300], dtype=np.uint8)", ("err", "OverflowError")),
