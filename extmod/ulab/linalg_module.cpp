@@ -65,8 +65,11 @@ kt_obj_t linalg_eig(kt_obj_t m) {
             }
         }
     }
+    // The shape from a local: a itself may be dead here (only its storage p is used on), and
+    // the collector does not follow pointers into the middle of a record.
+    size_t shape[2] = {n, n};
     ulab_ndarray_t *w = ulab_new_1d(ULAB_FLOAT, n);
-    ulab_ndarray_t *v = ulab_new(ULAB_FLOAT, 2, a->shape);
+    ulab_ndarray_t *v = ulab_new(ULAB_FLOAT, 2, shape);
     if (!ulab_symmetric_eig(p, n, ulab_floats(w), ulab_floats(v))) {
         kt_raise_ValueError(KT_ERROR_TEXT("iterations did not converge"));
     }

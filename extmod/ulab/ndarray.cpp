@@ -53,7 +53,13 @@ void ulab_raise_axis(kt_int_t axis, uint8_t ndim) {
                              (unsigned)ndim);
 }
 
-ulab_ndarray_t *ulab_new(uint8_t dtype, uint8_t ndim, const size_t *shape) {
+ulab_ndarray_t *ulab_new(uint8_t dtype, uint8_t ndim, const size_t *shape_in) {
+    // Copied before allocating: shape may lie in a record nothing else keeps alive, and the
+    // collector does not follow a pointer into the middle of one.
+    size_t shape[ULAB_MAX_DIMS];
+    for (uint8_t i = 0; i < ndim; ++i) {
+        shape[i] = shape_in[i];
+    }
     ulab_ndarray_t *a = new_record(dtype, ndim);
     size_t len = 1, span = a->itemsize;
     for (uint8_t i = 0; i < ndim; ++i) {
