@@ -22,7 +22,8 @@ struct vfs_fat_file_t {
     kt_vfs_file_t file;
     kt_obj_t vfs; // keeps the volume the FIL points into alive
     bool open;
-    background_callback_t closing; // a close put off to a safe point
+    int close_error; // a close that failed inside a collection, reported at the next safe point
+    background_callback_t closing; // a close, or its report, put off to a safe point
     FIL fp;
 };
 
@@ -86,6 +87,27 @@ bool put_off_close(vfs_fat_file_t *self) {
     return true;
 }
 
+void report_failed_close(void *data) {
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        kt_raise_OSError(((vfs_fat_file_t *)data)->close_error);
+    } else {
+        kt_obj_print_exception(&kt_plat_print, KT_OBJ_FROM_PTR(nlr.ret_val));
+    }
+}
+
+// Inside a collection the heap cannot hold an exception's arguments, so a failed close there
+// would be reported without its number and text: the report waits for the next safe point.
+bool put_off_close_report(vfs_fat_file_t *self, int errcode) {
+    if (!gc_is_locked()) {
+        return false;
+    }
+    self->close_error = errcode;
+    gc_collect_ptr(self);
+    background_callback_add(&self->closing, report_failed_close, self);
+    return true;
+}
+
 kt_uint_t file_read(kt_obj_t self_in, void *buf, kt_uint_t size, int *errcode) {
     vfs_fat_file_t *self = file_of(self_in);
     UINT n = 0;
@@ -136,7 +158,7 @@ kt_uint_t file_ioctl(kt_obj_t self_in, kt_uint_t request, uintptr_t arg, int *er
             return 0;
         }
         FRESULT res = close_now(self);
-        if (res != FR_OK) {
+        if (res != FR_OK && !put_off_close_report(self, kt_vfs_fat_errno(res))) {
             *errcode = kt_vfs_fat_errno(res);
             return KT_STREAM_FAILED;
         }
@@ -238,6 +260,7 @@ kt_obj_t kt_vfs_fat_file_open(fs_user_mount_t *vfs, kt_obj_t path_in, kt_obj_t m
     kt_vfs_file_init(&file->file, &fileio_stream_p, path_in, mode_in);
     file->vfs = KT_OBJ_FROM_PTR(vfs);
     file->open = false;
+    file->close_error = 0;
     file->closing = background_callback_t{};
     FRESULT res = f_open(&vfs->fatfs, &file->fp, path, mode);
     if (kt_vfs_fat_collect_if_locked(res)) {

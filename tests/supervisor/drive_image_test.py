@@ -85,14 +85,18 @@ class DriveImageTest(unittest.TestCase):
     def test_a_volume_over_the_whole_image_is_mounted_read_only(self):
         image = self.whole_image_volume("whole.img")
         put_file(image, "boot.py", "import storage\nstorage.remount('/', readonly=False)\n")
-        put_file(image, "code.py", "print(open('/notes.txt').read())\n"
+        put_file(image, "code.py", "import gc\nprint(open('/notes.txt').read())\n"
                                    "try:\n    open('/new.txt', 'w').write('x')\nexcept OSError as e:\n"
-                                   "    print('refused', e)\n")
+                                   "    print('refused', e)\ngc.collect()\nprint('collected')\n")
         before = digest(image)
         board = Board(harness.program(), image)
         self.addCleanup(board.close)
         board.expect(r"The drive's file system reaches into the flash pages of its journal, so it is read-only\.")
-        board.expect(r"mine\r\n\r\nrefused \[Errno 30\]")
+        board.expect(r"mine\r\n\r\n")
+        shown = board.expect(r"(.*)collected\r\n").group(1)
+        self.assertIn(b"refused [Errno 30]", shown)
+        # The dropped file's close fails too, inside a collection; its report is whole.
+        self.assertIn(b"\r\nOSError: [Errno 30] Read-only file system\r\n", shown)
         board.close()
         self.assertEqual(digest(image), before)
         self.assertEqual(mtools("mtype", "-i", image, "::notes.txt").stdout, b"mine\n")
