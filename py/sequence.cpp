@@ -111,11 +111,25 @@ bool kt_seq_cmp_objs(kt_binary_op_t op, kt_obj_t a, kt_obj_t b) {
     if (op == KT_BINARY_OP_EQUAL && len_a != len_b) {
         return false;
     }
+    // A comparison of items may change a list being compared, so lists are looked at again after
+    // each; tuples cannot change.
+    bool fixed = kt_obj_is_exact_type(a, &kt_type_tuple) && kt_obj_is_exact_type(b, &kt_type_tuple);
     size_t i = 0;
     for (;; ++i) {
-        kt_obj_get_array(a, &len_a, &items_a);
-        kt_obj_get_array(b, &len_b, &items_b);
-        if (i >= len_a || i >= len_b || !kt_obj_same_or_equal(items_a[i], items_b[i])) {
+        if (!fixed) {
+            kt_obj_get_array(a, &len_a, &items_a);
+            kt_obj_get_array(b, &len_b, &items_b);
+        }
+        if (i >= len_a || i >= len_b) {
+            break;
+        }
+        kt_obj_t x = items_a[i], y = items_b[i];
+        if (x == y) {
+            continue;
+        }
+        // Two different small ints, or two different interned strings, are unequal.
+        bool both_words = (kt_obj_is_small_int(x) && kt_obj_is_small_int(y)) || (kt_obj_is_qstr(x) && kt_obj_is_qstr(y));
+        if (both_words || !kt_obj_equal(x, y)) {
             break;
         }
     }

@@ -87,3 +87,13 @@ class SetClear:
         return 2
 s2 = {1, SetClear(), 3}
 show('set ==', lambda: s2 == s1)
+# Tuples hold their items whatever an item's __eq__ does; equal items of different kinds still
+# compare equal, and the first unequal pair decides an ordering.
+inner = [1, 2]
+class ShrinkInner:
+    def __eq__(self, other):
+        inner.clear()
+        return True
+show('tuple == with a shrinking list inside', lambda: ((ShrinkInner(), inner) == (0, [1, 2]), inner))
+big = "".join(["ab", "c"])
+show('tuple mixed kinds', lambda: ((1, 2.0, "abc") == (1.0, 2, big), (1, "a") < (1, "b"), (2, 1) > (1, 9), (1, 2) < (1, 2, 0)))
