@@ -232,7 +232,8 @@ with d as bus:
         board = self.board(code, FLASH, "--spi-log", log)
         program_output(board)
         board.close()
-        done = subprocess.run(["sigrok-cli", "-I", "vcd", "-i", log, "-P",
+        # compress: the idle second before the program would be a billion samples at 1 ns
+        done = subprocess.run(["sigrok-cli", "-I", "vcd:compress=1000", "-i", log, "-P",
                                "spi:clk=sclk:mosi=mosi:miso=miso:cs=cs_D10",
                                "-A", "spi=mosi-data:miso-data"], capture_output=True, text=True, timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)

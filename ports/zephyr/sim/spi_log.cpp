@@ -1,7 +1,7 @@
 // --spi-log FILE: every SPI transfer drawn on the clock and data lines, with the chip-select
 // and data/command pins of the attached parts, as a value change dump (time in ns), which
 // sigrok's SPI decoder reads:
-//   sigrok-cli -I vcd -i FILE -P spi:clk=sclk:mosi=mosi:miso=miso:cs=cs_D10
+//   sigrok-cli -I vcd:compress=1000 -i FILE -P spi:clk=sclk:mosi=mosi:miso=miso:cs=cs_D10
 // Edges follow the transfer's clock polarity and phase; a transfer starts at the board time it
 // began, or right after the one before.
 
