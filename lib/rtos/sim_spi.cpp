@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int max_peripherals = 8;
+constexpr int max_peripherals = SIM_SPI_MAX_PERIPHERALS;
 
 struct attached_t {
     sim_spi_peripheral_t *peripheral;

@@ -37,7 +37,9 @@ public:
 const device *sim_spi_bus(int index);
 int sim_spi_bus_index(const device *dev);
 
-// cs_pin -1: always selected; dc_pin -1: none. False when the bus is not a simulated one.
+// cs_pin -1: always selected; dc_pin -1: none. False when the bus is not a simulated one or
+// has SIM_SPI_MAX_PERIPHERALS already.
+#define SIM_SPI_MAX_PERIPHERALS 8
 bool sim_spi_attach(const device *bus, sim_spi_peripheral_t *peripheral, int cs_pin, int cs_active_level,
                     int dc_pin);
 int sim_spi_peripheral_count(const device *bus);

@@ -87,6 +87,8 @@ class WiringErrorsTest(unittest.TestCase):
         ("parts:\n  - {kind: eeprom, file: /nonexistent/rom.bin}\n", 2,
          "part 'eeprom1' (eeprom): cannot use '/nonexistent/rom.bin': No such file or directory"),
         ("parts:\n  - {kind: spi_eeprom}\n", 2, "part 'spi_eeprom1' (spi_eeprom): needs the field 'cs'"),
+        ("parts:\n" + "".join("  - {kind: spi_eeprom, cs: D%d}\n" % d for d in range(2, 11)), 10,
+         "part 'spi_eeprom9' (spi_eeprom): flexcomm1_lpspi1 takes 8 parts at most"),
         ("parts:\n  - {kind: uart, endpoint: pty}\n", 2, "part 'uart1' (uart): a pty needs the field 'link'"),
         ("parts:\n  - {kind: uart, endpoint: pipe}\n", 2,
          "part 'uart1' (uart): a pipe needs the field 'input' or 'output' (or both)"),
