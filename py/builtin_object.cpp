@@ -17,7 +17,7 @@ kt_obj_t builtin_callable(kt_obj_t o) {
     return kt_obj_new_bool(kt_obj_is_callable(o) || kt_obj_is_type(o));
 }
 
-kt_obj_t builtin_hash(kt_obj_t o) { return kt_obj_hash(o); }
+kt_obj_t builtin_hash(kt_obj_t o) { return kt_unary_op(KT_UNARY_OP_HASH, o); }
 kt_obj_t builtin_id(kt_obj_t o) { return kt_obj_id(o); }
 kt_obj_t builtin_len(kt_obj_t o) { return kt_obj_len(o); }
 

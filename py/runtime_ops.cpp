@@ -79,6 +79,8 @@ kt_obj_t kt_unary_op(kt_unary_op_t op, kt_obj_t arg) {
         case KT_UNARY_OP_FLOAT_MAYBE:
         case KT_UNARY_OP_COMPLEX_MAYBE:
             return KT_OBJ_NULL;
+        case KT_UNARY_OP_HASH:
+            kt_raise_TypeError_varg(KT_ERROR_TEXT("unhashable type: '%q'"), (qstr)type->name);
         default:
             kt_raise_TypeError_varg(KT_ERROR_TEXT("bad operand type for unary %q: '%q'"),
                                     (qstr)kt_unary_op_method_name[op], (qstr)type->name);

@@ -55,8 +55,9 @@ print('abcdef'[::2 ** 40], [1, 2, 3][::-2 ** 40], (1, 2)[2 ** 40:], slice(-2 ** 
 print(slice(1, 2) == slice(1, 2), slice(1, 2) == slice(1, 2, None), slice(1, 2) != slice(1, 3), slice(1, 2) < slice(1, 3),
       bool(slice(0)), slice(1) == (None, 1, None))
 for unhashable in ([], {}, set(), bytearray(), slice(1)):
-    try:
-        hash(unhashable)
-    except TypeError as e:
-        print(e)
+    for use in (hash, lambda x: {x}, lambda x: {x: 1}, lambda x: {1: x}.items() & {(1, x)}):
+        try:
+            use(unhashable)
+        except TypeError as e:
+            print(e)
 check("slice as a key", lambda: {slice(1): 2})
