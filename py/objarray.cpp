@@ -788,6 +788,43 @@ kt_obj_t array_fromlist(kt_obj_t self, kt_obj_t list) {
 }
 KT_DEFINE_CONST_FUN_OBJ_2(array_fromlist_obj, array_fromlist);
 
+// tofile(f): the items' bytes through f.write, without a copy.
+kt_obj_t array_tofile(kt_obj_t self, kt_obj_t file) {
+    array_self(self);
+    kt_obj_t call[3];
+    kt_load_method(file, KT_QSTR_write, call);
+    call[2] = self;
+    kt_call_method_n_kw(1, 0, call);
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_2(array_tofile_obj, array_tofile);
+
+// fromfile(f, n): n items read through f.read; when fewer came they are kept and EOFError says
+// so (a part of an item is a ValueError, as for frombytes).
+kt_obj_t array_fromfile(kt_obj_t self, kt_obj_t file, kt_obj_t count) {
+    kt_obj_array_t *a = growable_self(self);
+    kt_int_t n = kt_obj_get_int(count);
+    if (n < 0) {
+        kt_raise_ValueError(KT_ERROR_TEXT("negative count"));
+    }
+    size_t size = item_size(a), wanted = m_size_mul((size_t)n, size);
+    kt_obj_t call[3];
+    kt_load_method(file, KT_QSTR_read, call);
+    call[2] = kt_obj_new_int_from_uint((kt_uint_t)wanted);
+    kt_obj_t data = kt_call_method_n_kw(1, 0, call);
+    if (!kt_obj_is_exact_type(data, &kt_type_bytes)) {
+        kt_raise_TypeError(KT_ERROR_TEXT("read() didn't return bytes"));
+    }
+    kt_buffer_info_t info;
+    kt_get_buffer_raise(data, &info, KT_BUFFER_READ);
+    array_append_bytes(a, info.buf, info.len);
+    if (info.len < wanted) {
+        kt_raise_msg(&kt_type_EOFError, KT_ERROR_TEXT("read() didn't return enough bytes"));
+    }
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_3(array_fromfile_obj, array_fromfile);
+
 KT_CONSTINIT const kt_rom_map_elem_t array_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_append), KT_ROM_PTR(&kt_array_append_obj)},
     {KT_ROM_QSTR(KT_QSTR_extend), KT_ROM_PTR(&kt_array_extend_obj)},
@@ -802,6 +839,8 @@ KT_CONSTINIT const kt_rom_map_elem_t array_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_reverse), KT_ROM_PTR(&array_reverse_obj)},
     {KT_ROM_QSTR(KT_QSTR_byteswap), KT_ROM_PTR(&array_byteswap_obj)},
     {KT_ROM_QSTR(KT_QSTR_fromlist), KT_ROM_PTR(&array_fromlist_obj)},
+    {KT_ROM_QSTR(KT_QSTR_tofile), KT_ROM_PTR(&array_tofile_obj)},
+    {KT_ROM_QSTR(KT_QSTR_fromfile), KT_ROM_PTR(&array_fromfile_obj)},
 };
 KT_DEFINE_CONST_DICT(array_locals_dict, array_locals_table);
 

@@ -95,3 +95,23 @@ numbers = array.array('i', [1, 2, 3])
 for x in [2, 2.0, 4, 'x', b'\x01', None]:
     check("in an array: %r" % x, lambda: x in numbers)
 print(1 in memoryview(b'\x01\x02'), b'\x01' in memoryview(b'\x01'), 2.5 in array.array('f', [2.5]))
+
+# Arrays to and from files: fromfile keeps what came before it reports a short read.
+import io
+
+stream = io.BytesIO()
+array.array('h', [1, 2, 3]).tofile(stream)
+stream.seek(0)
+got = array.array('h')
+got.fromfile(stream, 2)
+check("short read", lambda: got.fromfile(stream, 5))
+print(stream.getvalue(), got)
+check("negative count", lambda: got.fromfile(stream, -1))
+check("part of an item", lambda: array.array('h').fromfile(io.BytesIO(b'\x01\x02\x03'), 2))
+check("text stream", lambda: array.array('h').fromfile(io.StringIO('ab'), 1))
+with open('items.bin', 'wb') as f:
+    array.array('i', [7, -8]).tofile(f)
+with open('items.bin', 'rb') as f:
+    got = array.array('i')
+    got.fromfile(f, 2)
+print(got)
