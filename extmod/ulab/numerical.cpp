@@ -142,29 +142,48 @@ kt_obj_t dot_impl(kt_obj_t a_obj, kt_obj_t b_obj) {
     return ulab_result(r);
 }
 
-kt_obj_t ulab_cross(kt_obj_t a_obj, kt_obj_t b_obj) {
-    const ulab_ndarray_t *a = ulab_from_obj(a_obj), *b = ulab_from_obj(b_obj);
-    if (a->ndim != 1 || b->ndim != 1 || a->len < 2 || a->len > 3 || b->len < 2 || b->len > 3) {
+// The vectors of a cross product: the last axis (of 2 or 3) of each row.
+void cross_rows(const ulab_ndarray_t *a, size_t *rows, size_t *len) {
+    if (a->ndim < 1 || a->ndim > 2 || a->shape[a->ndim - 1] < 2 || a->shape[a->ndim - 1] > 3) {
         kt_raise_ValueError(KT_ERROR_TEXT("incompatible dimensions for cross product (dimension must be 2 or 3)"));
     }
-    float u[3] = {0, 0, 0}, w[3] = {0, 0, 0};
-    for (size_t i = 0; i < a->len; ++i) {
-        u[i] = ulab_get_float(a, i);
+    *len = a->shape[a->ndim - 1];
+    *rows = a->ndim == 2 ? a->shape[0] : 1;
+}
+
+kt_obj_t ulab_cross(kt_obj_t a_obj, kt_obj_t b_obj) {
+    const ulab_ndarray_t *a = ulab_from_obj(a_obj), *b = ulab_from_obj(b_obj);
+    size_t ra, la, rb, lb;
+    cross_rows(a, &ra, &la);
+    cross_rows(b, &rb, &lb);
+    if (ra != rb && ra != 1 && rb != 1) {
+        kt_raise_ValueError(KT_ERROR_TEXT("shape mismatch: objects cannot be broadcast to a single shape"));
     }
-    for (size_t i = 0; i < b->len; ++i) {
-        w[i] = ulab_get_float(b, i);
-    }
+    size_t rows = ra == 1 ? rb : ra; // one row stretches to the other's count, even to none
+    bool planar = la == 2 && lb == 2; // two plane vectors: only the z component
+    bool matrix = a->ndim == 2 || b->ndim == 2;
     uint8_t dtype = ulab_promote(a->dtype, b->dtype);
-    float z = u[0] * w[1] - u[1] * w[0];
-    if (a->len == 2 && b->len == 2) {
-        uint8_t item[4];
-        ulab_store_float(dtype, item, z);
-        return ulab_item_get(dtype, item);
+    size_t shape[2] = {rows, 3};
+    ulab_ndarray_t *r = planar ? ulab_new_1d(dtype, rows) : matrix ? ulab_new(dtype, 2, shape) : ulab_new_1d(dtype, 3);
+    for (size_t row = 0; row < rows; ++row) {
+        float u[3] = {0, 0, 0}, w[3] = {0, 0, 0};
+        for (size_t i = 0; i < la; ++i) {
+            u[i] = ulab_get_float(a, (ra == 1 ? 0 : row) * la + i);
+        }
+        for (size_t i = 0; i < lb; ++i) {
+            w[i] = ulab_get_float(b, (rb == 1 ? 0 : row) * lb + i);
+        }
+        float c[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        if (planar) {
+            ulab_store_float(dtype, r->storage + row * r->itemsize, c[2]);
+            continue;
+        }
+        for (size_t i = 0; i < 3; ++i) {
+            ulab_store_float(dtype, r->storage + (row * 3 + i) * r->itemsize, c[i]);
+        }
     }
-    ulab_ndarray_t *r = ulab_new_1d(dtype, 3);
-    float c[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], z};
-    for (size_t i = 0; i < 3; ++i) {
-        ulab_store_float(dtype, r->storage + i * r->itemsize, c[i]);
+    if (planar && !matrix) {
+        return ulab_item_get(dtype, r->storage); // the z component as a number
     }
     return KT_OBJ_FROM_PTR(r);
 }
