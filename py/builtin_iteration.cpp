@@ -11,12 +11,22 @@ namespace {
 
 kt_obj_t builtin_iter(kt_obj_t o) { return kt_getiter(o, nullptr); }
 
-kt_obj_t builtin_next(kt_obj_t iter) {
+kt_obj_t iterator_next(kt_obj_t iter) {
     kt_obj_t value = kt_iternext_allow_raise(iter);
     if (value == KT_OBJ_NULL) {
         kt_raise_StopIteration(KT_STATE_THREAD(stop_iteration_arg));
     }
     return value;
+}
+
+// next(iterator[, default]): the default stands for the end, not for an exception the iterator
+// raises.
+kt_obj_t builtin_next(size_t n_args, const kt_obj_t *args) {
+    if (n_args == 1) {
+        return iterator_next(args[0]);
+    }
+    kt_obj_t value = kt_iternext(args[0]);
+    return value == KT_OBJ_NULL ? args[1] : value;
 }
 
 // all/any: stops at the first item whose truth is stop_at.
@@ -101,7 +111,8 @@ kt_obj_t builtin_sorted(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) 
 } // namespace
 
 KT_DEFINE_CONST_FUN_OBJ_1(kt_builtin_iter_obj, builtin_iter);
-KT_DEFINE_CONST_FUN_OBJ_1(kt_builtin_next_obj, builtin_next);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_builtin_next_obj, 1, 2, builtin_next);
+KT_DEFINE_CONST_FUN_OBJ_1(kt_iterator_next_obj, iterator_next);
 KT_DEFINE_CONST_FUN_OBJ_1(kt_builtin_all_obj, builtin_all);
 KT_DEFINE_CONST_FUN_OBJ_1(kt_builtin_any_obj, builtin_any);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_builtin_sum_obj, 1, 2, builtin_sum);

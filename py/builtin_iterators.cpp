@@ -70,16 +70,44 @@ multi_t *new_multi(const kt_obj_type_t *type, kt_obj_t fun, size_t n, const kt_o
     return o;
 }
 
+// zip keeps strict=True in the slot map uses for its function.
 kt_obj_t zip_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
-    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(0, KT_OBJ_FUN_ARGS_MAX, false));
-    return KT_OBJ_FROM_PTR(new_multi(type, KT_OBJ_NULL, n_args, args));
+    static constexpr kt_arg_t allowed[] = {
+        {KT_QSTR_strict, KT_ARG_BOOL | KT_ARG_KW_ONLY, {.u_bool = false}},
+    };
+    kt_arg_val_t strict;
+    kt_arg_parse_all_kw_array(0, n_kw, args + n_args, 1, allowed, &strict);
+    return KT_OBJ_FROM_PTR(new_multi(type, kt_obj_new_bool(strict.u_bool), n_args, args));
 }
 
-// The next item of every iterator into items; false as soon as one ends.
-bool next_of_all(multi_t *self, kt_obj_t *items) {
+// A strict zip whose iterator `ended` ran out: the others must end at the same item.
+KT_NORETURN void raise_unequal_lengths(size_t ended, bool longer) {
+    const char *which = longer ? "longer" : "shorter";
+    if (ended == 1) {
+        kt_raise_ValueError_varg(KT_ERROR_TEXT("zip() argument %d is %s than argument 1"), (int)ended + 1, which);
+    }
+    kt_raise_ValueError_varg(KT_ERROR_TEXT("zip() argument %d is %s than arguments 1-%d"), (int)ended + 1, which,
+                             (int)ended);
+}
+
+void check_all_ended(multi_t *self, size_t ended) {
+    if (ended != 0) {
+        raise_unequal_lengths(ended, false);
+    }
+    for (size_t i = 1; i < self->n; ++i) {
+        if (kt_iternext(self->iters[i]) != KT_OBJ_NULL) {
+            raise_unequal_lengths(i, true);
+        }
+    }
+}
+
+// The next item of every iterator into items; false as soon as one ends (the number of the
+// one that ended goes to *ended).
+bool next_of_all(multi_t *self, kt_obj_t *items, size_t *ended) {
     for (size_t i = 0; i < self->n; ++i) {
         items[i] = kt_iternext(self->iters[i]);
         if (items[i] == KT_OBJ_NULL) {
+            *ended = i;
             return false;
         }
     }
@@ -93,7 +121,14 @@ kt_obj_t zip_iternext(kt_obj_t self_in) {
     }
     kt_obj_t tuple = kt_obj_new_tuple(self->n, nullptr);
     kt_obj_tuple_t *t = (kt_obj_tuple_t *)KT_OBJ_TO_PTR(tuple);
-    return next_of_all(self, t->items) ? tuple : KT_OBJ_NULL;
+    size_t ended;
+    if (next_of_all(self, t->items, &ended)) {
+        return tuple;
+    }
+    if (self->fun == kt_const_true) {
+        check_all_ended(self, ended);
+    }
+    return KT_OBJ_NULL;
 }
 
 kt_obj_t map_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
@@ -104,7 +139,8 @@ kt_obj_t map_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, con
 kt_obj_t map_iternext(kt_obj_t self_in) {
     multi_t *self = (multi_t *)KT_OBJ_TO_PTR(self_in);
     kt_obj_t *items = m_new(kt_obj_t, self->n);
-    if (!next_of_all(self, items)) {
+    size_t ended;
+    if (!next_of_all(self, items, &ended)) {
         return KT_OBJ_NULL;
     }
     kt_obj_t result = kt_call_function_n_kw(self->fun, self->n, 0, items);

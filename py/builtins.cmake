@@ -17,6 +17,7 @@ add_library(ketch_builtins STATIC
   ${CMAKE_CURRENT_LIST_DIR}/builtin_object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/builtin_open.cpp
   ${CMAKE_CURRENT_LIST_DIR}/builtin_print.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/builtin_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/builtins_table.cpp)
 add_dependencies(ketch_builtins ketch_qstr_generated)
 target_compile_options(ketch_builtins PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wclobbered>)
@@ -32,6 +33,7 @@ add_library(ketch_system_modules STATIC
   ${CMAKE_CURRENT_LIST_DIR}/modketch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modmain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modsys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modsys_runtime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modtraceback_module.cpp)
 add_dependencies(ketch_system_modules ketch_qstr_generated)
 target_link_libraries(ketch_system_modules PUBLIC ketch_builtins ketch_stringio ketch_module ketch_core)

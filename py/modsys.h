@@ -3,6 +3,8 @@
 #pragma once
 
 #include "py/obj.h"
+#include "py/objfun.h"
+#include "py/objtuple.h"
 #include "py/state.h"
 
 // Slots of the small table of sys attributes a program may replace.
@@ -17,3 +19,11 @@ static_assert(KT_SYS_MUTABLE_COUNT <= sizeof(KT_STATE_VM(sys_mutable)) / sizeof(
 
 inline kt_obj_t kt_sys_path() { return KT_STATE_VM(sys_mutable)[KT_SYS_MUTABLE_PATH]; }
 inline kt_obj_dict_t *kt_sys_modules() { return &KT_STATE_VM(kt_loaded_modules_dict); }
+
+// What sys tells of the interpreter itself.
+extern const kt_obj_fun_builtin_fixed_t kt_sys_getrecursionlimit_obj;
+extern const kt_obj_fun_builtin_fixed_t kt_sys_setrecursionlimit_obj;
+extern const kt_obj_fun_builtin_var_t kt_sys_getsizeof_obj;
+extern const kt_obj_tuple_with_items_t<19> kt_sys_flags_obj;
+extern const kt_obj_tuple_with_items_t<12> kt_sys_float_info_obj;
+extern const kt_obj_tuple_with_items_t<5> kt_sys_int_info_obj;

@@ -98,6 +98,11 @@ kt_obj_t kt_obj_str_format(size_t n_args, const kt_obj_t *args, kt_map_t *kwargs
 // Raises UnicodeDecodeError, as CPython reports it, unless the bytes are text of the encoding;
 // object is the bytes the error names (null: a copy of data).
 void kt_unicode_check_decodable(int encoding, kt_obj_t object, const uint8_t *data, size_t len);
+// format(value, format_spec): a class's own __format__, the mini-language of the built-in numbers
+// and text, or for anything else str(value) when the format_spec is empty (TypeError otherwise).
+// format_spec may be KT_OBJ_NULL for the empty one.
+kt_obj_t kt_obj_format(kt_obj_t value, kt_obj_t format_spec);
+void kt_format_into(struct vstr_t *out, kt_obj_t value, const char *format_spec, size_t spec_len);
 // An encoding name ("utf-8", "utf8" or "ascii") as a kt_encoding_t; LookupError otherwise.
 int kt_str_parse_encoding(kt_obj_t name);
 

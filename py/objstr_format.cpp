@@ -1,6 +1,7 @@
 // Text formatting: the % operator of str and bytes, and str.format with its format_spec
 // mini-language. Both print into one growing buffer; precisions cut text at code points.
 
+#include <cmath>
 #include <cstring>
 
 #include "py/map.h"
@@ -12,6 +13,9 @@
 #include "py/objint.h"
 #include "py/objstr_internal.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
+#include "py/objcomplex.h"
+#include "py/runtime.h"
 #include "py/print.h"
 #include "py/stackctrl.h"
 #include "py/unicode.h"
@@ -326,7 +330,7 @@ KT_NORETURN void raise_attributes_not_supported() {
 }
 
 KT_NORETURN void raise_unknown_code(char type, kt_obj_t value) {
-    kt_raise_ValueError_varg(KT_ERROR_TEXT("unknown format code '%c' for object of type '%s'"), type,
+    kt_raise_ValueError_varg(KT_ERROR_TEXT("Unknown format code '%c' for object of type '%s'"), type,
                              kt_obj_get_type_str(value));
 }
 
@@ -467,16 +471,13 @@ void format_float(const kt_print_t *print, kt_obj_t value, const format_spec &s,
     kt_print_float(print, type, flags, fill, f, s.width, s.prec < 0 ? 6 : s.prec);
 }
 
-void format_field(vstr_t *out, kt_obj_t value, const char *fspec, const char *spec_end, format_state *st) {
+void format_complex(const kt_print_t *print, kt_obj_t value, const format_spec &s, unsigned flags, char fill);
+
+// The format_spec mini-language of the built-in numbers and text.
+void format_native(vstr_t *out, kt_obj_t value, const char *fmt_text, size_t spec_len) {
     kt_print_t print = {out, [](void *data, const char *text, size_t len) { vstr_add_strn((vstr_t *)data, text, len); }};
-    // The format_spec may hold fields of its own: expand them first.
-    kt_cstack_check();
-    vstr_t expanded;
-    vstr_init(&expanded, (size_t)(spec_end - fspec) + 1);
-    format_helper(&expanded, fspec, spec_end, st);
     bool numeric = is_numeric(value);
-    format_spec s = parse_spec(expanded.buf, expanded.buf + expanded.len, numeric);
-    vstr_clear(&expanded);
+    format_spec s = parse_spec(fmt_text, fmt_text + spec_len, numeric || kt_obj_is_exact_type(value, &kt_type_complex));
     if (s.sign != 0 && s.type == 's') {
         kt_raise_ValueError(KT_ERROR_TEXT("sign not allowed in string format specifier"));
     }
@@ -550,6 +551,10 @@ void format_field(vstr_t *out, kt_obj_t value, const char *fspec, const char *sp
         format_float(&print, value, s, flags, fill);
         return;
     }
+    if (kt_obj_is_exact_type(value, &kt_type_complex)) {
+        format_complex(&print, value, s, flags, fill);
+        return;
+    }
     if (s.align == '=') {
         kt_raise_ValueError(KT_ERROR_TEXT("'=' alignment not allowed in string format specifier"));
     }
@@ -559,6 +564,86 @@ void format_field(vstr_t *out, kt_obj_t value, const char *fspec, const char *sp
     size_t len;
     const char *data = kt_obj_str_get_data(value, &len);
     print_text(&print, data, len, kt_obj_is_str(value), flags, fill, width, s.prec);
+}
+
+// A complex number: its parts formatted alike with the imaginary sign always shown, the whole
+// padded to the width. Without a type it reads as its repr does, in parentheses.
+void format_complex(const kt_print_t *print, kt_obj_t value, const format_spec &s, unsigned flags, char fill) {
+    if (s.type != 0 && std::strchr("eEfFgG", s.type) == nullptr) {
+        raise_unknown_code(s.type, value);
+    }
+    if (s.align == '=') {
+        kt_raise_ValueError(KT_ERROR_TEXT("Zero padding is not allowed in complex format specifier"));
+    }
+    kt_float_t real, imag;
+    kt_obj_get_complex(value, &real, &imag);
+    char type = s.type != 0 ? s.type : 'g';
+    int prec = s.prec >= 0 ? s.prec : s.type != 0 ? 6 : 99;
+    bool bare_imag = s.type == 0 && real == 0 && !std::signbit(real);
+    vstr_t text;
+    kt_print_t text_print;
+    vstr_init_print(&text, 32, &text_print);
+    unsigned sign_flags = flags & (KT_PRINT_PLUS | KT_PRINT_SPACE);
+    if (s.type == 0 && !bare_imag) {
+        vstr_add_byte(&text, '(');
+    }
+    if (!bare_imag) {
+        kt_print_float(&text_print, type, sign_flags, ' ', real, 0, prec);
+    }
+    kt_print_float(&text_print, type, bare_imag ? sign_flags : KT_PRINT_PLUS, ' ', imag, 0, prec);
+    vstr_add_byte(&text, 'j');
+    if (s.type == 0 && !bare_imag) {
+        vstr_add_byte(&text, ')');
+    }
+    kt_print_strn(print, text.buf, text.len, flags & (KT_PRINT_LEFT | KT_PRINT_CENTER), fill, s.width < 0 ? 0 : s.width);
+    vstr_clear(&text);
+}
+
+bool formats_natively(kt_obj_t value) {
+    return is_numeric(value) || kt_obj_is_str(value) || kt_obj_is_exact_type(value, &kt_type_complex);
+}
+
+KT_NORETURN void raise_unsupported_spec(kt_obj_t value) {
+    kt_raise_TypeError_varg(KT_ERROR_TEXT("unsupported format string passed to %s.__format__"),
+                            kt_obj_get_type_str(value));
+}
+
+void add_str_of(vstr_t *out, kt_obj_t value) {
+    kt_print_t print = {out, [](void *data, const char *text, size_t len) { vstr_add_strn((vstr_t *)data, text, len); }};
+    kt_obj_print_helper(&print, value, PRINT_STR);
+}
+
+// A class's own __format__, called with the format_spec; false when the class has none.
+bool call_own_format(vstr_t *out, kt_obj_t value, const char *format_spec, size_t spec_len) {
+    kt_obj_t method[2] = {KT_OBJ_NULL, KT_OBJ_NULL};
+    kt_class_lookup_data_t lookup = {value, KT_QSTR___format__, 0, method, false};
+    kt_obj_class_lookup(&lookup, kt_obj_get_type(value));
+    if (method[0] == KT_OBJ_NULL) {
+        return false;
+    }
+    kt_obj_t call[3] = {method[0], method[1], kt_obj_new_str(format_spec, spec_len)};
+    kt_obj_t text = kt_call_method_n_kw(1, 0, call);
+    if (!kt_obj_is_str(text)) {
+        kt_raise_TypeError_varg(KT_ERROR_TEXT("__format__ must return a str, not %s"), kt_obj_get_type_str(text));
+    }
+    size_t len;
+    const char *data = kt_obj_str_get_data(text, &len);
+    vstr_add_strn(out, data, len);
+    return true;
+}
+
+// The field's format_spec may hold fields of its own: they are expanded first.
+void format_field(vstr_t *out, kt_obj_t value, const char *fspec, const char *spec_end, format_state *st) {
+    kt_cstack_check();
+    vstr_t expanded;
+    vstr_init(&expanded, (size_t)(spec_end - fspec) + 1);
+    format_helper(&expanded, fspec, spec_end, st);
+    if (st->is_text) {
+        kt_format_into(out, value, expanded.buf, expanded.len);
+    } else {
+        format_native(out, value, expanded.buf, expanded.len); // bytes formats take text as text
+    }
+    vstr_clear(&expanded);
 }
 
 // The end of a field's format_spec: the '}' that balances the field's '{'.
@@ -607,6 +692,10 @@ const char *replace_field(vstr_t *out, const char *p, const char *top, format_st
     ++p;
     kt_obj_t value = field_value(st, name, name_end);
     bool has_spec = fspec != nullptr && spec_stop != fspec; // an empty format_spec formats as str() does
+    if (!has_spec && conversion == 0 && kt_obj_is_obj(value) && kt_obj_is_instance_type(kt_obj_get_type(value))) {
+        kt_format_into(out, value, "", 0); // a class's own __format__ sees the empty format_spec too
+        return p;
+    }
     if (!has_spec || conversion != 0) {
         vstr_t text;
         kt_print_t text_print;
@@ -646,6 +735,46 @@ void format_helper(vstr_t *out, const char *p, const char *top, format_state *st
 }
 
 } // namespace
+
+void kt_format_into(vstr_t *out, kt_obj_t value, const char *format_spec, size_t spec_len) {
+    if (kt_obj_is_obj(value) && kt_obj_is_instance_type(kt_obj_get_type(value))) {
+        if (call_own_format(out, value, format_spec, spec_len)) {
+            return;
+        }
+        if (spec_len == 0) {
+            add_str_of(out, value);
+            return;
+        }
+        kt_obj_t native = kt_obj_native_of(value);
+        if (native == value || !formats_natively(native)) {
+            raise_unsupported_spec(value);
+        }
+        value = native;
+    }
+    if (spec_len == 0) {
+        add_str_of(out, value); // every built-in type formats as str() with the empty format_spec
+    } else if (formats_natively(value)) {
+        format_native(out, value, format_spec, spec_len);
+    } else {
+        raise_unsupported_spec(value);
+    }
+}
+
+kt_obj_t kt_obj_format(kt_obj_t value, kt_obj_t format_spec) {
+    size_t spec_len = 0;
+    const char *spec_data = "";
+    if (format_spec != KT_OBJ_NULL) {
+        if (!kt_obj_is_str(format_spec)) {
+            kt_raise_TypeError_varg(KT_ERROR_TEXT("format() argument 2 must be str, not %s"),
+                                    kt_obj_get_type_str(format_spec));
+        }
+        spec_data = kt_obj_str_get_data(format_spec, &spec_len);
+    }
+    vstr_t out;
+    vstr_init(&out, 16);
+    kt_format_into(&out, value, spec_data, spec_len);
+    return kt_obj_new_str_from_vstr(&out);
+}
 
 kt_obj_t kt_obj_str_format(size_t n_args, const kt_obj_t *args, kt_map_t *kwargs) {
     kt_obj_t format = args[0];

@@ -3,12 +3,14 @@
 #include "py/pystack.h"
 
 #include "py/objexcept.h"
+#include "py/stackctrl.h"
 #include "py/state.h"
 
 void kt_pystack_init(void *start, void *end) {
     KT_STATE_THREAD(pystack_start) = (uint8_t *)start;
     KT_STATE_THREAD(pystack_end) = (uint8_t *)end;
     KT_STATE_THREAD(pystack_cur) = (uint8_t *)start;
+    kt_recursion_init(); // the limit depends on the room for frames
 }
 
 void *kt_pystack_alloc(size_t n_bytes) {

@@ -13,6 +13,7 @@
 #include "py/objmodule.h"
 #include "py/objstr.h"
 #include "py/qstr.h"
+#include "py/stackctrl.h"
 #include "supervisor/shared/background_callback.h"
 
 // ---- Start and stop ---------------------------------------------------------------------------
@@ -20,6 +21,7 @@
 void kt_init() {
     qstr_init();
     KT_STATE_THREAD(kt_pending_exception) = KT_OBJ_NULL;
+    kt_recursion_init();
     KT_STATE_THREAD(repr_guard_top) = nullptr;
     KT_STATE_THREAD(running_code_state) = nullptr;
     kt_exceptions_init();
@@ -34,6 +36,12 @@ void kt_init() {
                       kt_obj_new_qstr(KT_QSTR___main__));
     kt_locals_set(&KT_STATE_VM(dict_main));
     kt_globals_set(&KT_STATE_VM(dict_main));
+    // The main program's module is one of the loaded modules, as every import sees it.
+    kt_obj_t main_module = kt_module_get_builtin(KT_QSTR___main__, false);
+    if (main_module != KT_OBJ_NULL) {
+        kt_obj_dict_store(KT_OBJ_FROM_PTR(&KT_STATE_VM(kt_loaded_modules_dict)), kt_obj_new_qstr(KT_QSTR___main__),
+                          main_module);
+    }
     KT_STATE_VM(kt_module_builtins_override_dict) = nullptr;
 
     kt_obj_t path_items[1] = {kt_obj_new_qstr(KT_QSTR_)};

@@ -90,7 +90,7 @@ void kt_load_method_maybe(kt_obj_t obj, qstr attr, kt_obj_t *dest) {
     }
     if (attr == KT_QSTR___next__ && (type->flags & KT_TYPE_FLAG_ITER_MASK) != 0 &&
         (type->flags & KT_TYPE_FLAG_ITER_MASK) != KT_TYPE_FLAG_ITER_STREAM) {
-        dest[0] = KT_OBJ_FROM_PTR(&kt_builtin_next_obj);
+        dest[0] = KT_OBJ_FROM_PTR(&kt_iterator_next_obj);
         dest[1] = obj;
         return;
     }

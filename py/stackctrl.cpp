@@ -2,7 +2,9 @@
 
 #include "py/stackctrl.h"
 
+#include "py/bc.h"
 #include "py/objexcept.h"
+#include "py/pystack.h"
 #include "py/state.h"
 
 void kt_stack_ctrl_init() {
@@ -27,4 +29,22 @@ void kt_cstack_check() {
     if (kt_stack_usage() >= KT_STATE_THREAD(stack_limit)) {
         kt_raise_recursion_depth();
     }
+}
+
+void kt_recursion_limit_exceeded() {
+    --KT_STATE_THREAD(recursion_depth);
+    kt_raise_recursion_depth();
+}
+
+size_t kt_recursion_limit_max() {
+    size_t smallest_frame = (kt_code_state_size(1, 0) + 7) & ~(size_t)7;
+    size_t most = kt_pystack_limit() / smallest_frame;
+    return most > 0 ? most : 1;
+}
+
+void kt_recursion_init() {
+    constexpr size_t default_limit = 1000;
+    KT_STATE_THREAD(recursion_depth) = 0;
+    size_t most = kt_recursion_limit_max();
+    KT_STATE_THREAD(recursion_limit) = most < default_limit ? most : default_limit;
 }

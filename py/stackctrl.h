@@ -2,6 +2,7 @@
 #pragma once
 
 #include "py/ktconfig.h"
+#include "py/state.h"
 
 void kt_stack_ctrl_init();
 void kt_stack_set_top(void *top);
@@ -12,3 +13,19 @@ size_t kt_stack_usage();
 bool kt_cstack_is_low(unsigned divisor);
 // RuntimeError when the machine stack is nearly used up.
 void kt_cstack_check();
+
+// The Python-frame count behind sys.getrecursionlimit(): each call and each generator resumption
+// enters a frame (RecursionError beyond the limit) and leaves it when it returns, normally or
+// with an exception.
+KT_NORETURN void kt_recursion_limit_exceeded();
+inline void kt_frame_enter() {
+    if (++KT_STATE_THREAD(recursion_depth) > KT_STATE_THREAD(recursion_limit)) {
+        kt_recursion_limit_exceeded();
+    }
+}
+inline void kt_frame_leave() { --KT_STATE_THREAD(recursion_depth); }
+// The most frames the Python-frame stack could hold, each as small as a frame can be: a larger
+// limit could never be reached, so sys.setrecursionlimit() lowers it to this.
+size_t kt_recursion_limit_max();
+// A fresh interpreter: no frames, CPython's default limit where the frame stack allows it.
+void kt_recursion_init();

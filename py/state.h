@@ -36,6 +36,8 @@ struct kt_state_thread_t {
     kt_obj_t stop_iteration_arg;
     struct kt_code_state_t *running_code_state; // the innermost activation the interpreter runs
     kt_warnings_action_t warnings_action;
+    size_t recursion_depth; // Python frames running (calls and resumed generators)
+    size_t recursion_limit; // sys.getrecursionlimit()
 };
 
 // A remembered lookup of attr along the bases of a class: the namespace entry that answered

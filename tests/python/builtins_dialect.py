@@ -1,6 +1,6 @@
 # Built-in functions where this Python differs from CPython on purpose (DIALECT.md, "Built-in
 # functions and system modules"); the expected output is this system's:
-# - next() takes no default and iter() no sentinel; pow() takes no modulus;
+# - iter() takes no sentinel; pow() takes no modulus;
 # - sum() adds strings too; max() and min() ignore keywords other than key and default;
 # - locals() in a function is the module's namespace (function locals are not a dict);
 # - round() of a float works in single precision;
@@ -18,7 +18,6 @@ def show(label, thunk):
         print(label, type(e).__name__)
 
 
-show("next default", lambda: next(iter([]), 0))
 show("iter sentinel", lambda: iter(lambda: 1, 1))
 show("pow modulus", lambda: pow(2, 3, 5))
 show("sum strings", lambda: sum(["a", "b"], ""))
