@@ -741,11 +741,13 @@ void kt_traceback_print_uncaught(const kt_print_t *print, kt_obj_t exc) {
     // the heap full; it is taken again afterwards for the next one (a prompt goes on running).
     while (kt_exception_reserve_release()) {
     }
+    // Even the report's first buffer may not fit, so it is made under the same protection.
     pieces_t p;
-    init_pieces(&p, kt_const_none, true);
-    p.print = print;
+    vstr_init_fixed_buf(&p.piece, 0, nullptr);
     nlr_buf_t nlr;
     if (nlr_push(&nlr) == 0) {
+        init_pieces(&p, kt_const_none, true);
+        p.print = print;
         report(&p, exc, KT_OBJ_NULL);
         nlr_pop();
     } else {

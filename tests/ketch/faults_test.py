@@ -111,6 +111,22 @@ class Faults(unittest.TestCase):
                                  + ["  [Previous line repeated 17 more times]", '  File "<string>", line 4, in f'])
                 self.assertTrue(lines[-1].startswith("MemoryError: memory allocation failed, allocating"), lines)
 
+    def test_a_report_on_a_full_heap_still_names_the_exception(self):
+        # The heap is filled to its last block and kept full, and the memory kept for reports is
+        # used up by the fills' own MemoryErrors; a frame line of a long name then does not fit.
+        # The report names the class of what ended the program (a ValueError, or the MemoryError
+        # that raising it became) instead of resetting the board.
+        name = "f" * 250
+        code = (f"def {name}():\n    raise ValueError('boom')\nhog = []\n"
+                "for size in (4096, 256, 16, 1, 1, 1, 1):\n"
+                "    try:\n        while True: hog.append(bytearray(size))\n    except MemoryError: pass\n"
+                f"{name}()")
+        for heap in ("16K", "32K", "128K", "1M"):
+            with self.subTest(heap=heap):
+                status, last_line = run(code, ["--heap", heap, "--heap-limit", heap])
+                self.assertEqual(status, 1, last_line)
+                self.assertRegex(last_line, r"^(ValueError|MemoryError)(: |$)")
+
     def test_every_built_in_type_survives_a_subclass_without_its_native_part(self):
         fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "subclass_sweep.py")
         proc = subprocess.run([KETCH, fixture], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
