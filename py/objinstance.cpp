@@ -90,6 +90,22 @@ void instance_load_attr(kt_obj_t self_in, qstr attr, kt_obj_t *dest) {
 
 } // namespace
 
+kt_map_elem_t *kt_obj_instance_member_slot(kt_obj_instance_t *self, kt_obj_t key) {
+    kt_map_elem_t *e = kt_map_lookup(&self->members, key, KT_MAP_LOOKUP_ADD_IF_NOT_FOUND);
+    if (e->value != KT_OBJ_NULL) {
+        return e; // a member already held: its name is noted
+    }
+    uint32_t *names = KT_STATE_VM(member_names);
+    if (kt_obj_is_qstr(key)) {
+        size_t bit = kt_obj_qstr_value(key) % KT_MEMBER_NAME_BITS;
+        names[bit / 32] |= 1u << (bit % 32);
+    } else {
+        // A text not interned may equal a name interned later: no name is safe now.
+        std::memset(names, 0xff, KT_MEMBER_NAME_BITS / 8);
+    }
+    return e;
+}
+
 void kt_obj_instance_load_non_member(kt_obj_t self_in, qstr attr, kt_obj_t *dest) {
     kt_obj_instance_t *self = instance_obj(self_in);
     if (attr == KT_QSTR___dict__) {
@@ -140,7 +156,7 @@ void store_member(kt_obj_instance_t *self, qstr attr, kt_obj_t value, kt_obj_t *
         }
         e->value = KT_OBJ_NULL;
     } else {
-        kt_map_lookup(&self->members, key, KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = value;
+        kt_obj_instance_member_slot(self, key)->value = value;
     }
     dest[0] = KT_OBJ_NULL;
 }

@@ -57,7 +57,7 @@ KT_CONSTINIT const kt_obj_static_class_method_t object___new___obj = {{&kt_type_
 
 kt_obj_t object___setattr__(kt_obj_t self, kt_obj_t name, kt_obj_t value) {
     kt_obj_instance_t *o = user_instance(self);
-    kt_map_lookup(&o->members, name_key(name), KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = value;
+    kt_obj_instance_member_slot(o, name_key(name))->value = value;
     return kt_const_none;
 }
 KT_DEFINE_CONST_FUN_OBJ_3(object___setattr___obj, object___setattr__);

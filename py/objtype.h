@@ -5,6 +5,7 @@
 
 #include "py/map.h"
 #include "py/obj.h"
+#include "py/state.h"
 
 struct kt_obj_tuple_t;
 
@@ -85,6 +86,14 @@ void kt_obj_instance_attr(kt_obj_t self, qstr attr, kt_obj_t *dest);
 // Loads attr for an instance known not to hold it among its members: along its class, then
 // __getattr__. dest[0] stays null when nothing answers.
 void kt_obj_instance_load_non_member(kt_obj_t self, qstr attr, kt_obj_t *dest);
+// The member named key (an interned or plain string) of an instance, added when missing: every
+// store of a member goes through here, which keeps the record of member names.
+kt_map_elem_t *kt_obj_instance_member_slot(kt_obj_instance_t *self, kt_obj_t key);
+// False when no instance has ever held a member named attr.
+inline bool kt_obj_instance_name_maybe_member(qstr attr) {
+    size_t bit = attr % KT_MEMBER_NAME_BITS;
+    return (KT_STATE_VM(member_names)[bit / 32] >> (bit % 32)) & 1;
+}
 kt_obj_t kt_obj_instance_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value);
 kt_obj_t kt_obj_instance_getiter(kt_obj_t self, kt_obj_iter_buf_t *iter_buf);
 kt_int_t kt_obj_instance_get_buffer(kt_obj_t self, kt_buffer_info_t *info, kt_uint_t flags);

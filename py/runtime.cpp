@@ -28,6 +28,7 @@ void kt_init() {
     KT_STATE_VM(kt_optimise_value) = 0;
     ++KT_STATE_VM(namespace_epoch); // classes of an earlier run are gone
     std::memset(KT_STATE_VM(global_cache), 0, sizeof KT_STATE_VM(global_cache));
+    std::memset(KT_STATE_VM(member_names), 0, sizeof KT_STATE_VM(member_names)); // no instances yet
 
     kt_obj_dict_init(&KT_STATE_VM(kt_loaded_modules_dict), 3);
     kt_obj_dict_init(&KT_STATE_VM(dict_main), 1);

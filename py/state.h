@@ -69,6 +69,9 @@ struct kt_qstr_found_t {
 };
 #define KT_QSTR_FOUND_CACHE_SIZE 64
 
+// Names an instance has held as a member, one bit per name number modulo this size.
+#define KT_MEMBER_NAME_BITS 1024
+
 struct kt_state_vm_t {
     const qstr_pool_t *last_pool;
     kt_obj_traceback_t kt_emergency_traceback_obj;
@@ -100,6 +103,9 @@ struct kt_state_vm_t {
     // Texts made often (one-character strings, dictionary keys read from files) are found here
     // without searching the pools; emptied with the run-time pools.
     kt_qstr_found_t qstr_found_cache[KT_QSTR_FOUND_CACHE_SIZE];
+    // Set for every name stored as a member of any instance since start-up (never cleared: a
+    // clear bit means no instance can hold that name, so a load may go straight to the class).
+    uint32_t member_names[KT_MEMBER_NAME_BITS / 32];
 };
 
 struct kt_state_mem_t {

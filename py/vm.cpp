@@ -32,6 +32,15 @@ inline bool is_plain_instance_lookup(kt_obj_t obj, qstr attr) {
            attr != KT_QSTR___class__ && attr != KT_QSTR___next__;
 }
 
+// The member attr of such an instance, or null, for a method call: a name no instance has held
+// (a method's, most often) is not looked for.
+inline kt_map_elem_t *instance_member(kt_obj_t obj, qstr attr) {
+    if (!kt_obj_instance_name_maybe_member(attr)) {
+        return nullptr;
+    }
+    return kt_map_lookup(&((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj))->members, kt_obj_new_qstr(attr), KT_MAP_LOOKUP);
+}
+
 // Small-int words compare like their values: the tag bit is the same on both sides.
 inline bool both_small_ints(kt_obj_t a, kt_obj_t b) { return (a & b & 1) != 0; }
 
@@ -374,8 +383,7 @@ run_code_state:
         DECODE_QSTR();
         obj = TOP();
         if (is_plain_instance_lookup(obj, qst)) {
-            kt_map_elem_t *member = kt_map_lookup(&((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj))->members,
-                                                  kt_obj_new_qstr(qst), KT_MAP_LOOKUP);
+            kt_map_elem_t *member = instance_member(obj, qst);
             if (member != nullptr) {
                 sp[0] = member->value;
                 sp[1] = KT_OBJ_NULL;

@@ -205,3 +205,95 @@ for k in range(1, 400):
         victim = reference.pop(k // 7 % len(reference))
         s.discard(victim)
 print(len(s), sorted(s) == sorted(reference), all(k in s for k in reference), -1 in s)
+
+
+# Method calls on instances skip the instance's own attributes for names no instance has held;
+# each way of giving an instance such an attribute after the calls were warm must be seen.
+class Gadget:
+    def spin(self):
+        return "Gadget.spin"
+
+    def tilt(self):
+        return "Gadget.tilt"
+
+    def hum(self):
+        return "Gadget.hum"
+
+    def blink(self):
+        return "Gadget.blink"
+
+    def chime(self):
+        return "Gadget.chime"
+
+
+class SubGadget(Gadget):
+    pass
+
+
+def calls(objs):
+    return [(o.spin(), o.tilt(), o.hum(), o.blink(), o.chime()) for o in objs]
+
+
+g1, g2, sg = Gadget(), Gadget(), SubGadget()
+for _ in range(3):
+    calls([g1, g2, sg])
+g1.spin = lambda: "g1 own spin"
+setattr(g2, "ti" + "lt", lambda: "g2 own tilt")
+object.__setattr__(sg, "hum", lambda: "sg own hum")
+print(calls([g1, g2, sg]))
+print(sorted(sg.__dict__), sorted(g1.__dict__), sorted(Gadget().__dict__))
+del g1.spin
+print(g1.spin(), Gadget().spin())
+
+
+class Guarded(Gadget):
+    def __setattr__(self, name, value):
+        object.__setattr__(self, name, ("guarded", value))
+
+
+gd = Guarded()
+print(gd.blink())
+gd.blink = 1
+print(gd.blink, Gadget().blink())
+
+# A data descriptor, a plain descriptor and __getattr__ put on the class after the calls (on
+# a class without subclasses, where they may be added).
+class Widget:
+    def chime(self):
+        return "Widget.chime"
+
+    def hum(self):
+        return "Widget.hum"
+
+    def tilt(self):
+        return "Widget.tilt"
+
+
+w1, w2 = Widget(), Widget()
+for _ in range(3):
+    print(w1.chime(), w2.hum(), w1.tilt())
+w2.hum = lambda: "w2 own hum"
+Widget.chime = property(lambda self: lambda: "chime through a property")
+print(w1.chime(), w2.chime())
+
+
+class Reflect:
+    def __get__(self, obj, cls):
+        return lambda: "reflected for " + type(obj).__name__
+
+
+Widget.hum = Reflect()
+print(w1.hum(), w2.hum())
+del Widget.tilt
+Widget.__getattr__ = lambda self, name: lambda: "getattr " + name
+print(w1.tilt(), w2.tilt())
+
+# Names made at run time and stored before any code names them, then given to the class too:
+# the code compiled afterwards must still find the instance's own attributes first.
+lone = Gadget()
+names = ["".join(reversed("%d_doohkcab_etal" % i)) for i in range(4)]
+for name in names:
+    object.__setattr__(lone, name, lambda name=name: "own " + name)
+    setattr(Gadget, name, lambda self, name=name: "class " + name)
+for name in names:
+    exec("print(lone.%s(), Gadget().%s())" % (name, name))
