@@ -147,12 +147,16 @@ kt_obj_t bounded_call(lru_t *self, kt_obj_t key, size_t n_args, size_t n_kw, con
     if (kt_map_lookup(cache, key, KT_MAP_LOOKUP) != nullptr) {
         return result;
     }
+    // A full cache gives up its least recent entry, whose link then holds the new one.
+    link_t *l = nullptr;
     if ((kt_int_t)cache->used >= self->maxsize && self->ring->next != self->ring) {
-        link_t *oldest = self->ring->next;
-        unlink(oldest);
-        kt_map_lookup(cache, oldest->key, KT_MAP_LOOKUP_REMOVE_IF_FOUND);
+        l = self->ring->next;
+        unlink(l);
+        kt_map_lookup(cache, l->key, KT_MAP_LOOKUP_REMOVE_IF_FOUND);
     }
-    link_t *l = m_new_obj(link_t);
+    if (l == nullptr) {
+        l = m_new_obj(link_t);
+    }
     l->key = key;
     l->result = result;
     kt_map_lookup(cache, key, KT_MAP_LOOKUP_ADD_IF_NOT_FOUND)->value = KT_OBJ_FROM_PTR(l);

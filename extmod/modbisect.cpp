@@ -75,31 +75,33 @@ kt_obj_t bisect_left(size_t n_args, const kt_obj_t *args, kt_map_t *kw) {
     search_t s = parse(n_args, args, kw);
     return kt_obj_new_int(search(s, s.x, false));
 }
-KT_DEFINE_CONST_FUN_OBJ_KW(bisect_bisect_left_obj, 2, bisect_left);
+KT_DEFINE_CONST_FUN_OBJ_KW(bisect_bisect_left_obj, 0, bisect_left);
 
 kt_obj_t bisect_right(size_t n_args, const kt_obj_t *args, kt_map_t *kw) {
     search_t s = parse(n_args, args, kw);
     return kt_obj_new_int(search(s, s.x, true));
 }
-KT_DEFINE_CONST_FUN_OBJ_KW(bisect_bisect_right_obj, 2, bisect_right);
+KT_DEFINE_CONST_FUN_OBJ_KW(bisect_bisect_right_obj, 0, bisect_right);
 
 // x goes in at the place its key finds, by the sequence's own insert.
 kt_obj_t insort(size_t n_args, const kt_obj_t *args, kt_map_t *kw, bool right) {
     search_t s = parse(n_args, args, kw);
     kt_obj_t x_key = s.key == kt_const_none ? s.x : kt_call_function_1(s.key, s.x);
+    // The search goes first: a sequence it cannot read is refused before its insert is looked for.
+    kt_obj_t at = kt_obj_new_int(search(s, x_key, right));
     kt_obj_t call[4];
     kt_load_method(s.a, KT_QSTR_insert, call);
-    call[2] = kt_obj_new_int(search(s, x_key, right));
+    call[2] = at;
     call[3] = s.x;
     kt_call_method_n_kw(2, 0, call);
     return kt_const_none;
 }
 
 kt_obj_t insort_left(size_t n_args, const kt_obj_t *args, kt_map_t *kw) { return insort(n_args, args, kw, false); }
-KT_DEFINE_CONST_FUN_OBJ_KW(bisect_insort_left_obj, 2, insort_left);
+KT_DEFINE_CONST_FUN_OBJ_KW(bisect_insort_left_obj, 0, insort_left);
 
 kt_obj_t insort_right(size_t n_args, const kt_obj_t *args, kt_map_t *kw) { return insort(n_args, args, kw, true); }
-KT_DEFINE_CONST_FUN_OBJ_KW(bisect_insort_right_obj, 2, insort_right);
+KT_DEFINE_CONST_FUN_OBJ_KW(bisect_insort_right_obj, 0, insort_right);
 
 KT_CONSTINIT const kt_rom_map_elem_t bisect_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_bisect)},

@@ -186,26 +186,33 @@ KT_DEFINE_CONST_OBJ_TYPE(hashlib_sha256_type, KT_QSTR_sha256, KT_TYPE_FLAG_NONE,
 
 namespace {
 
-// new(name, data=b""): the name is matched without regard to case, as CPython does.
-kt_obj_t hashlib_new(size_t n_args, const kt_obj_t *args) {
+// new(name, data=b"", *, usedforsecurity=True): the name is matched without regard to case, as
+// CPython does; the keyword is accepted and has no effect, as for the constructors.
+kt_obj_t hashlib_new(size_t n_args, const kt_obj_t *args, kt_map_t *kw) {
+    static constinit const kt_arg_t allowed[] = {
+        {KT_QSTR_name, KT_ARG_OBJ | KT_ARG_REQUIRED, {.u_obj = KT_OBJ_NULL}},
+        {KT_QSTR_data, KT_ARG_OBJ, {.u_obj = KT_OBJ_NULL}},
+        {KT_QSTR_usedforsecurity, KT_ARG_OBJ | KT_ARG_KW_ONLY, {.u_obj = KT_OBJ_NULL}},
+    };
+    kt_arg_val_t vals[3];
+    kt_arg_parse_all(n_args, args, kw, KT_ARRAY_SIZE(allowed), allowed, vals);
     size_t len;
-    const char *name = kt_obj_str_get_data(args[0], &len);
+    const char *name = kt_obj_str_get_data(vals[0].u_obj, &len);
     char lower[8];
     if (len < sizeof lower) {
         for (size_t i = 0; i < len; i++) {
             lower[i] = (char)((name[i] >= 'A' && name[i] <= 'Z') ? name[i] + 32 : name[i]);
         }
-        kt_obj_t data = n_args > 1 ? args[1] : KT_OBJ_NULL;
         for (const hash_kind_t &kind : hash_kinds) {
             qstr name_q = kind.algorithm->name;
             if (qstr_len(name_q) == len && std::memcmp(lower, qstr_str(name_q), len) == 0) {
-                return hash_new(kind.type, kind.algorithm, data);
+                return hash_new(kind.type, kind.algorithm, vals[1].u_obj);
             }
         }
     }
-    kt_raise_ValueError_varg(KT_ERROR_TEXT("unsupported hash type %s"), kt_obj_str_get_str(args[0]));
+    kt_raise_ValueError_varg(KT_ERROR_TEXT("unsupported hash type %s"), kt_obj_str_get_str(vals[0].u_obj));
 }
-KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(hashlib_new_obj, 1, 2, hashlib_new);
+KT_DEFINE_CONST_FUN_OBJ_KW(hashlib_new_obj, 0, hashlib_new);
 
 KT_CONSTINIT const kt_rom_map_elem_t hashlib_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_hashlib)},

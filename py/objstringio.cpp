@@ -103,6 +103,9 @@ kt_uint_t stringio_ioctl(kt_obj_t self, kt_uint_t request, uintptr_t arg, int *e
             return 0;
         }
         case KT_STREAM_FLUSH:
+            if (s->base.type == &kt_type_bytesio) {
+                open_stream(self); // as CPython's: a closed BytesIO refuses flush, a StringIO not
+            }
             return 0;
         case KT_STREAM_CLOSE:
             if (s->vstr != nullptr && s->ref_obj == KT_OBJ_NULL) {
@@ -128,11 +131,20 @@ kt_obj_t stringio_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw
     kt_obj_stringio_t *s = kt_obj_malloc(kt_obj_stringio_t, type);
     s->vstr = m_new_obj(vstr_t);
     s->ref_obj = KT_OBJ_NULL;
-    if (n_args == 0) {
+    if (n_args == 0 || args[0] == kt_const_none) {
         vstr_init(s->vstr, 16);
         return KT_OBJ_FROM_PTR(s);
     }
     kt_obj_t initial = args[0];
+    // Each class starts from its own kind of data only, as its writes take only that.
+    const kt_obj_type_t *native = kt_obj_is_instance_type(type) ? kt_obj_class_native_base(type) : type;
+    bool text = native == &kt_type_stringio;
+    if (text && !kt_obj_is_str(initial) && !kt_obj_is_small_int(initial)) {
+        kt_raise_TypeError_varg(KT_ERROR_TEXT("initial_value must be str or None, not %s"), kt_obj_get_type_str(initial));
+    }
+    if (!text && kt_obj_is_str(initial)) {
+        kt_raise_TypeError(KT_ERROR_TEXT("a bytes-like object is required, not 'str'"));
+    }
     if (kt_obj_is_small_int(initial)) {
         kt_int_t n = kt_obj_small_int_value(initial);
         vstr_init(s->vstr, n > 0 ? (size_t)n : 16);
@@ -183,6 +195,7 @@ KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(stringio_truncate_obj, 1, 2, stringio_trunca
 
 // StringIO takes str only and BytesIO anything with bytes but str, as io's classes do.
 kt_obj_t stringio_write_method(kt_obj_t self, kt_obj_t data) {
+    open_stream(self); // writing nothing to a closed stream is refused too
     bool text = kt_get_stream(self)->is_text;
     if (text && !kt_obj_is_str(data)) {
         kt_raise_TypeError_varg(KT_ERROR_TEXT("string argument expected, got '%s'"), kt_obj_get_type_str(data));
@@ -195,6 +208,35 @@ kt_obj_t stringio_write_method(kt_obj_t self, kt_obj_t data) {
     return kt_stream_write(self, info.buf, info.len, KT_STREAM_RW_WRITE);
 }
 KT_DEFINE_CONST_FUN_OBJ_2(stringio_write_obj, stringio_write_method);
+
+// A whence other than 0, 1 and 2 and a negative position are the caller's mistakes (ValueError,
+// where a file gives OSError); a text stream's position is opaque, so it moves relative to here
+// or the end by 0 only. The texts are CPython's, which differ between the two classes.
+kt_obj_t stringio_seek(size_t n_args, const kt_obj_t *args) {
+    bool text = kt_get_stream(args[0])->is_text;
+    kt_int_t offset = kt_obj_get_int(args[1]);
+    kt_int_t whence = n_args > 2 ? kt_obj_get_int(args[2]) : 0;
+    if (whence < 0 || whence > 2) {
+        kt_raise_ValueError_varg(text ? KT_ERROR_TEXT("Invalid whence (%d, should be 0, 1 or 2)")
+                                      : KT_ERROR_TEXT("invalid whence (%d, should be 0, 1 or 2)"),
+                                 (int)whence);
+    }
+    if (whence == 0 && offset < 0) {
+        kt_raise_ValueError_varg(text ? KT_ERROR_TEXT("Negative seek position %d") : KT_ERROR_TEXT("negative seek value %d"),
+                                 (int)offset);
+    }
+    if (text && whence != 0 && offset != 0) {
+        kt_raise_msg(&kt_type_OSError, KT_ERROR_TEXT("Can't do nonzero cur-relative seeks"));
+    }
+    return kt_stream_seek_obj.fun.var(n_args, args);
+}
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(stringio_seek_obj, 2, 3, stringio_seek);
+
+kt_obj_t stringio_writelines(kt_obj_t self, kt_obj_t lines) {
+    open_stream(self);
+    return kt_stream_writelines_obj.fun._2(self, lines);
+}
+KT_DEFINE_CONST_FUN_OBJ_2(stringio_writelines_obj, stringio_writelines);
 
 // readlines(hint): BytesIO stops once the lines reach hint, StringIO once they pass it, as
 // CPython's do.
@@ -221,9 +263,9 @@ KT_CONSTINIT const kt_rom_map_elem_t stringio_locals_dict_table[] = {
     {KT_ROM_QSTR(KT_QSTR_readline), KT_ROM_PTR(&kt_stream_unbuffered_readline_obj)},
     {KT_ROM_QSTR(KT_QSTR_readlines), KT_ROM_PTR(&stringio_readlines_obj)},
     {KT_ROM_QSTR(KT_QSTR_write), KT_ROM_PTR(&stringio_write_obj)},
-    {KT_ROM_QSTR(KT_QSTR_writelines), KT_ROM_PTR(&kt_stream_writelines_obj)},
+    {KT_ROM_QSTR(KT_QSTR_writelines), KT_ROM_PTR(&stringio_writelines_obj)},
     {KT_ROM_QSTR(KT_QSTR_truncate), KT_ROM_PTR(&stringio_truncate_obj)},
-    {KT_ROM_QSTR(KT_QSTR_seek), KT_ROM_PTR(&kt_stream_seek_obj)},
+    {KT_ROM_QSTR(KT_QSTR_seek), KT_ROM_PTR(&stringio_seek_obj)},
     {KT_ROM_QSTR(KT_QSTR_tell), KT_ROM_PTR(&kt_stream_tell_obj)},
     {KT_ROM_QSTR(KT_QSTR_flush), KT_ROM_PTR(&kt_stream_flush_obj)},
     {KT_ROM_QSTR(KT_QSTR_close), KT_ROM_PTR(&kt_stream_close_obj)},

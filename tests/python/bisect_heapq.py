@@ -142,3 +142,23 @@ print("heap errors", [error(f) for f in [
     lambda: list(heapq.merge([1], ["a"])),
 ]])
 print("pushpop empty", heapq.heappushpop([], 3))
+
+# Every argument may be given by keyword; insort searches before it looks for insert, so a
+# sequence it cannot read is a TypeError whatever it lacks.
+data = [10, 20, 30, 40, 50]
+print("keywords", bisect.bisect_left(a=data, x=25, lo=1, hi=3), bisect.bisect(a=data, x=25, lo=1, hi=3))
+bisect.insort_left(a=data, x=25, lo=1, hi=3)
+bisect.insort(a=data, x=25)
+print("keyword insort", data)
+
+
+class LenOnly:
+    def __len__(self):
+        return 10
+
+
+for f in (bisect.bisect_left, bisect.insort_left, bisect.insort_right):
+    try:
+        f(LenOnly(), 10)
+    except Exception as e:
+        print("len only", type(e).__name__)

@@ -101,3 +101,16 @@ print("BytesIO hint", b.readlines(3), b.readlines(-5))
 closed = io.StringIO("x")
 closed.close()
 print("closed in-memory", error(lambda: closed.truncate()), error(lambda: closed.write("y")))
+
+# A closed in-memory stream refuses even writes of nothing (a StringIO still flushes); a bad
+# whence or a negative position is a ValueError, and a StringIO moves from here or the end by 0 only.
+for cls, data in ((io.StringIO, "abc"), (io.BytesIO, b"abc")):
+    closed = cls(data)
+    closed.close()
+    print(cls.__name__, "closed", [error(lambda: call(closed)) for call in (
+        lambda m: m.write(data[:0]), lambda m: m.writelines([]), lambda m: m.flush(), lambda m: m.seek(0))])
+    m = cls(data)
+    print(cls.__name__, "seek", [error(lambda: m.seek(*args)) for args in ((-1,), (1, -1), (1, 3), (1, 1), (-1, 2))],
+          m.seek(0, 2), m.seek(0, 1), m.seek(5), m.tell())
+print("initial values", repr(io.StringIO(None).getvalue()), io.BytesIO(None).getvalue(), error(lambda: io.StringIO(b"x")),
+      error(lambda: io.StringIO(bytearray(b"x"))), error(lambda: io.BytesIO("x")))

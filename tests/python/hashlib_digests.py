@@ -58,3 +58,7 @@ for bad in (lambda: hashlib.sha256("text"), lambda: hashlib.sha1(5), lambda: has
         print("no error")
     except (TypeError, ValueError) as e:
         print(type(e).__name__)
+
+# new() takes its data and usedforsecurity by keyword, as the constructors do.
+print(hashlib.new("MD5", data=b"abc", usedforsecurity=False).hexdigest(),
+      hashlib.new(name="sha1", usedforsecurity=True).hexdigest(), hashlib.md5(b"x", usedforsecurity=False).hexdigest())

@@ -21,6 +21,7 @@ sys.path[:] = [here + '/lib', '.frozen', here + '/../../extmod', cpython_dir]
 import absent
 absent.install()
 
+import offered
 import unittest
 
 
@@ -131,7 +132,17 @@ def main():
         sys.stdout.write('@@ IMPORT-ERROR %s\n' % one_line(''.join(
             traceback.format_exception(type(e), e, e.__traceback__))))
         raise SystemExit(3)
-    tests = flat(unittest.defaultTestLoader.loadTestsFromModule(module), [])
+    offered.restrict(module_name, module)
+    loader = unittest.defaultTestLoader
+    try:
+        suite = loader.loadTestsFromModule(module)
+    except unittest.SkipTest:
+        # A load_tests that adds doctests: the board has no doctest, so the test classes alone.
+        if not hasattr(module, 'load_tests'):
+            raise
+        del module.load_tests
+        suite = loader.loadTestsFromModule(module)
+    tests = flat(suite, [])
     if selection != '--all':
         wanted = set(read_list(selection))
         tests = [t for t in tests if short_id(t) in wanted]

@@ -8,16 +8,26 @@ import unittest
 MODULES = (
     'pickle', 'copyreg', 'weakref', 'threading', 'doctest', 'inspect', 'pydoc', 'tempfile',
     'decimal', 'fractions', 'locale', 'socket', 'socketserver', 'queue', 'shutil', 'pathlib',
-    'codecs', 'configparser', 'http', 'http.server', 'urllib', 'urllib.parse', 'signal',
+    'codecs', 'configparser', 'http', 'http.client', 'http.server', 'urllib', 'urllib.parse', 'signal',
     'subprocess', 'multiprocessing', 'select', 'unittest.mock', '_py_abc', '_strptime',
     'logging.config', 'logging.handlers', 'mod_generics_cache', 'zoneinfo', 'platform',
     'sysconfig', 'importlib', 'importlib.util', 'ctypes', 'gc', 'os', 'os.path',
+    'abc', 'enum', '_pyio', 'collections.abc',
 )
+
+
+def _import_module(name, package=None):
+    return __import__(name, None, None, ('x',))
 
 
 # Constants tests compute with at import time; a protocol range of one keeps each pickling test
 # run once, so it reaches the placeholder and is skipped rather than passing empty.
-CONSTANTS = {'pickle.HIGHEST_PROTOCOL': 0, 'pickle.DEFAULT_PROTOCOL': 0}
+CONSTANTS = {'pickle.HIGHEST_PROTOCOL': 0, 'pickle.DEFAULT_PROTOCOL': 0,
+             'sysconfig.get_config_var': lambda name: None,
+             'importlib.import_module': _import_module,
+             'platform.libc_ver': lambda *args: ('', ''),
+             # Used as a decorator: the test it decorates is skipped.
+             'unittest.mock.patch': lambda *args, **kwargs: unittest.skip('needs unittest.mock')}
 
 
 class Absent:
@@ -53,3 +63,7 @@ def install(names=MODULES):
             __import__(name)
         except ImportError:
             sys.modules[name] = Absent(name)
+            # unittest.mock is reached as an attribute of unittest too.
+            parent, _, child = name.rpartition('.')
+            if parent in sys.modules and not isinstance(sys.modules[parent], Absent):
+                setattr(sys.modules[parent], child, sys.modules[name])

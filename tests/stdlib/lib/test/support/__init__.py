@@ -69,8 +69,22 @@ def is_resource_enabled(resource):
     return False
 
 
+_1M = 1024 * 1024
+_1G = 1024 * _1M
+_2G = 2 * _1G
+_4G = 4 * _1G
+
+
 def bigmemtest(size, memuse, dry_run=True):
     return unittest.skip('needs much memory')
+
+
+def skip_if_buggy_ucrt_strfptime(test):
+    return test
+
+
+def check_sanitizer(*, address=False, memory=False, ub=False):
+    return False
 
 
 def bigaddrspacetest(test):
@@ -354,7 +368,5 @@ class Matcher:
 def _test_module(name):
     return __import__(name)
 
-
-import_helper = None  # filled below from the submodule, as CPython's package does
 
 from test.support import import_helper
