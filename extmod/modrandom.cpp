@@ -1,7 +1,8 @@
 // random: a xoshiro128** generator (small state, fast, good statistical quality; not for
 // secrets) in the class Random, whose objects each keep their own; the module's functions are
 // the methods of a hidden one, as in CPython. seed(n) makes every later result repeatable; until
-// the first seed a generator is seeded from the entropy source.
+// the first seed a generator is seeded from the entropy source. SystemRandom draws every value
+// from the entropy source itself, so it has no state to seed, save or restore.
 
 #include <cmath>
 #include <cstring>
@@ -20,12 +21,15 @@
 #include "py/objtype.h"
 #include "py/runtime.h"
 
+constexpr int KT_EIO = 5;
+
 struct random_obj_t {
     kt_obj_base_t base;
     kt_random_state_t state;
 };
 
 extern const kt_obj_type_t random_Random_type;
+extern const kt_obj_type_t random_SystemRandom_type;
 
 namespace {
 
@@ -67,6 +71,13 @@ kt_random_state_t *kt_random_state_of(kt_obj_t self) {
 }
 
 uint32_t kt_random_next32(kt_random_state_t *g) {
+    if (g->system) {
+        uint32_t word;
+        if (sys_csrand_get(&word, sizeof word) != 0) {
+            kt_raise_OSError(KT_EIO);
+        }
+        return word;
+    }
     if (!g->seeded) {
         seed_from_entropy(g);
     }
@@ -359,6 +370,7 @@ kt_obj_t random_setstate(kt_obj_t self, kt_obj_t state_in) {
         raise_bad_state(); // the one state the generator never leaves
     }
     next.seeded = true;
+    next.system = kt_random_state_of(self)->system;
     next.has_gauss_next = state[2] != kt_const_none;
     next.gauss_next = next.has_gauss_next ? kt_obj_get_float(state[2]) : 0.0;
     *kt_random_state_of(self) = next;
@@ -377,21 +389,26 @@ kt_obj_t random_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, 
     return KT_OBJ_FROM_PTR(o);
 }
 
+// The methods that draw values, which SystemRandom shares (a native type's attributes come from
+// its own table only).
+#define RANDOM_DRAW_METHODS \
+    {KT_ROM_QSTR(KT_QSTR_getrandbits), KT_ROM_PTR(&random_getrandbits_obj)}, \
+    {KT_ROM_QSTR(KT_QSTR_randrange), KT_ROM_PTR(&random_randrange_obj)}, \
+    {KT_ROM_QSTR(KT_QSTR_randint), KT_ROM_PTR(&random_randint_obj)}, \
+    {KT_ROM_QSTR(KT_QSTR_choice), KT_ROM_PTR(&random_choice_obj)}, \
+    {KT_ROM_QSTR(KT_QSTR_random), KT_ROM_PTR(&random_random_obj)}, \
+    {KT_ROM_QSTR(KT_QSTR_uniform), KT_ROM_PTR(&random_uniform_obj)}, \
+    {KT_ROM_QSTR(KT_QSTR_gauss), KT_ROM_PTR(&random_gauss_obj)}, \
+    {KT_ROM_QSTR(KT_QSTR_normalvariate), KT_ROM_PTR(&random_normalvariate_obj)}, \
+    {KT_ROM_QSTR(KT_QSTR_shuffle), KT_ROM_PTR(&random_shuffle_obj)}, \
+    {KT_ROM_QSTR(KT_QSTR_sample), KT_ROM_PTR(&random_sample_obj)}, \
+    {KT_ROM_QSTR(KT_QSTR_choices), KT_ROM_PTR(&random_choices_obj)},
+
 KT_CONSTINIT const kt_rom_map_elem_t random_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_seed), KT_ROM_PTR(&random_seed_obj)},
     {KT_ROM_QSTR(KT_QSTR_getstate), KT_ROM_PTR(&random_getstate_obj)},
     {KT_ROM_QSTR(KT_QSTR_setstate), KT_ROM_PTR(&random_setstate_obj)},
-    {KT_ROM_QSTR(KT_QSTR_getrandbits), KT_ROM_PTR(&random_getrandbits_obj)},
-    {KT_ROM_QSTR(KT_QSTR_randrange), KT_ROM_PTR(&random_randrange_obj)},
-    {KT_ROM_QSTR(KT_QSTR_randint), KT_ROM_PTR(&random_randint_obj)},
-    {KT_ROM_QSTR(KT_QSTR_choice), KT_ROM_PTR(&random_choice_obj)},
-    {KT_ROM_QSTR(KT_QSTR_random), KT_ROM_PTR(&random_random_obj)},
-    {KT_ROM_QSTR(KT_QSTR_uniform), KT_ROM_PTR(&random_uniform_obj)},
-    {KT_ROM_QSTR(KT_QSTR_gauss), KT_ROM_PTR(&random_gauss_obj)},
-    {KT_ROM_QSTR(KT_QSTR_normalvariate), KT_ROM_PTR(&random_normalvariate_obj)},
-    {KT_ROM_QSTR(KT_QSTR_shuffle), KT_ROM_PTR(&random_shuffle_obj)},
-    {KT_ROM_QSTR(KT_QSTR_sample), KT_ROM_PTR(&random_sample_obj)},
-    {KT_ROM_QSTR(KT_QSTR_choices), KT_ROM_PTR(&random_choices_obj)},
+    RANDOM_DRAW_METHODS
 };
 KT_DEFINE_CONST_DICT(random_locals, random_locals_table);
 
@@ -399,6 +416,57 @@ KT_DEFINE_CONST_DICT(random_locals, random_locals_table);
 
 KT_DEFINE_CONST_OBJ_TYPE(random_Random_type, KT_QSTR_Random, KT_TYPE_FLAG_NONE, make_new, random_make_new,
                          locals_dict, &random_locals);
+
+namespace {
+
+// SystemRandom(x=None): x is taken and ignored, as seed() is.
+kt_obj_t system_random_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
+    (void)args;
+    kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(0, 1, false));
+    random_obj_t *o = kt_obj_malloc(random_obj_t, type);
+    o->state = {};
+    o->state.seeded = true;
+    o->state.system = true;
+    return KT_OBJ_FROM_PTR(o);
+}
+
+kt_obj_t system_random_seed(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
+    kt_arg_val_t vals[2];
+    kt_arg_parse_all(n_args - 1, args + 1, kw_args, KT_ARRAY_SIZE(seed_args), seed_args, vals);
+    return kt_const_none;
+}
+KT_DEFINE_CONST_FUN_OBJ_KW(system_random_seed_obj, 1, system_random_seed);
+
+KT_NORETURN void raise_no_state() {
+    kt_raise_NotImplementedError(KT_ERROR_TEXT("System entropy source does not have state."));
+}
+
+kt_obj_t system_random_getstate(kt_obj_t self) {
+    (void)self;
+    raise_no_state();
+}
+KT_DEFINE_CONST_FUN_OBJ_1(system_random_getstate_obj, system_random_getstate);
+
+kt_obj_t system_random_setstate(kt_obj_t self, kt_obj_t state) {
+    (void)self;
+    (void)state;
+    raise_no_state();
+}
+KT_DEFINE_CONST_FUN_OBJ_2(system_random_setstate_obj, system_random_setstate);
+
+KT_CONSTINIT const kt_rom_map_elem_t system_random_locals_table[] = {
+    {KT_ROM_QSTR(KT_QSTR_seed), KT_ROM_PTR(&system_random_seed_obj)},
+    {KT_ROM_QSTR(KT_QSTR_getstate), KT_ROM_PTR(&system_random_getstate_obj)},
+    {KT_ROM_QSTR(KT_QSTR_setstate), KT_ROM_PTR(&system_random_setstate_obj)},
+    RANDOM_DRAW_METHODS
+};
+KT_DEFINE_CONST_DICT(system_random_locals, system_random_locals_table);
+
+} // namespace
+
+// Random's methods draw through the state's entropy flag.
+KT_DEFINE_CONST_OBJ_TYPE(random_SystemRandom_type, KT_QSTR_SystemRandom, KT_TYPE_FLAG_NONE, make_new,
+                         system_random_make_new, parent, &random_Random_type, locals_dict, &system_random_locals);
 
 namespace {
 
@@ -424,6 +492,7 @@ HIDDEN_METHOD(choices);
 KT_CONSTINIT const kt_rom_map_elem_t random_module_globals_table[] = {
     {KT_ROM_QSTR(KT_QSTR___name__), KT_ROM_QSTR(KT_QSTR_random)},
     {KT_ROM_QSTR(KT_QSTR_Random), KT_ROM_PTR(&random_Random_type)},
+    {KT_ROM_QSTR(KT_QSTR_SystemRandom), KT_ROM_PTR(&random_SystemRandom_type)},
     {KT_ROM_QSTR(KT_QSTR__inst), KT_ROM_PTR(&hidden)},
     {KT_ROM_QSTR(KT_QSTR_seed), KT_ROM_PTR(&random_module_seed)},
     {KT_ROM_QSTR(KT_QSTR_getstate), KT_ROM_PTR(&random_module_getstate)},

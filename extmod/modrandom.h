@@ -11,6 +11,8 @@
 struct kt_random_state_t {
     uint32_t s[4];
     bool seeded;
+    // A SystemRandom's: every draw comes from the entropy source, and s is unused.
+    bool system;
     // gauss() makes normal values in pairs and keeps the second for its next call.
     bool has_gauss_next;
     double gauss_next;

@@ -201,11 +201,23 @@ def cache(user_function):
 
 # ---- partialmethod ----
 
+# staticmethod and classmethod objects are not descriptors here: what reading one from a class
+# would give is made from the function they hold.
+def _is_method_wrapper(func):
+    return isinstance(func, (staticmethod, classmethod))
+
+
+def _unwrap_method(wrapper, obj, cls):
+    if isinstance(wrapper, staticmethod):
+        return wrapper.__func__
+    return partial(wrapper.__func__, type(obj) if cls is None else cls)
+
+
 class partialmethod:
     """A partial for methods: the instance (or class) comes first, then the given arguments."""
 
     def __init__(self, func, /, *args, **keywords):
-        if not callable(func) and not hasattr(func, "__get__"):
+        if not callable(func) and not hasattr(func, "__get__") and not _is_method_wrapper(func):
             raise TypeError("{!r} is not callable or a descriptor".format(func))
         if isinstance(func, partialmethod):
             self.func = func.func
@@ -223,6 +235,8 @@ class partialmethod:
         return "functools.partialmethod({})".format(parts)
 
     def __get__(self, obj, cls=None):
+        if _is_method_wrapper(self.func):
+            return partial(_unwrap_method(self.func, obj, cls), *self.args, **self.keywords)
         get = getattr(self.func, "__get__", None)
         if get is not None:
             bound = get(obj, cls)
@@ -330,7 +344,7 @@ class singledispatchmethod:
     instance."""
 
     def __init__(self, func):
-        if not callable(func) and not hasattr(func, "__get__"):
+        if not callable(func) and not hasattr(func, "__get__") and not _is_method_wrapper(func):
             raise TypeError("{!r} is not callable or a descriptor".format(func))
         self.dispatcher = singledispatch(func)
         self.func = func
@@ -341,11 +355,14 @@ class singledispatchmethod:
     def __get__(self, obj, cls=None):
         def _method(*args, **kwargs):
             method = self.dispatcher.dispatch(args[0].__class__)
-            get = getattr(method, "__get__", None)
-            if get is not None:
-                method = get(obj, cls)
-            elif obj is not None:
-                method = partial(method, obj)
+            if _is_method_wrapper(method):
+                method = _unwrap_method(method, obj, cls)
+            else:
+                get = getattr(method, "__get__", None)
+                if get is not None:
+                    method = get(obj, cls)
+                elif obj is not None:
+                    method = partial(method, obj)
             return method(*args, **kwargs)
         return update_wrapper(_method, self.func)
 

@@ -67,12 +67,23 @@ kt_obj_t wrapper_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw,
     return KT_OBJ_FROM_PTR(o);
 }
 
+// __func__: the function the wrapper holds, for code that binds it itself.
+void wrapper_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
+    if (dest[0] == KT_OBJ_NULL && attr == KT_QSTR___func__) {
+        dest[0] = ((const kt_obj_static_class_method_t *)KT_OBJ_TO_PTR(self))->fun;
+        return;
+    }
+    dest[1] = KT_OBJ_SENTINEL;
+}
+
 } // namespace
 
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_property, KT_QSTR_property, KT_TYPE_FLAG_NONE, make_new, property_make_new,
                          locals_dict, &property_locals_dict);
-KT_DEFINE_CONST_OBJ_TYPE(kt_type_staticmethod, KT_QSTR_staticmethod, KT_TYPE_FLAG_NONE, make_new, wrapper_make_new);
-KT_DEFINE_CONST_OBJ_TYPE(kt_type_classmethod, KT_QSTR_classmethod, KT_TYPE_FLAG_NONE, make_new, wrapper_make_new);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_staticmethod, KT_QSTR_staticmethod, KT_TYPE_FLAG_NONE, make_new, wrapper_make_new,
+                         attr, wrapper_attr);
+KT_DEFINE_CONST_OBJ_TYPE(kt_type_classmethod, KT_QSTR_classmethod, KT_TYPE_FLAG_NONE, make_new, wrapper_make_new,
+                         attr, wrapper_attr);
 
 kt_obj_t kt_obj_property_get(kt_obj_t property, kt_obj_t obj) {
     kt_obj_t getter = property_obj(property)->proxy[0];

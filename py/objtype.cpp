@@ -368,6 +368,22 @@ void type_store_attr(kt_obj_type_t *t, qstr attr, kt_obj_t *dest) {
     dest[0] = KT_OBJ_NULL;
 }
 
+// A descriptor of a class written in Python, read from the class itself: what its
+// __get__(None, cls) gives (partialmethod, cached_property and the like answer for the class).
+void class_descriptor_get(const kt_obj_type_t *t, kt_obj_t *dest) {
+    kt_obj_t member = dest[0];
+    if (!(t->flags & KT_TYPE_FLAG_SPECIAL_ACCESSORS) || member == KT_OBJ_NULL || member == KT_OBJ_SENTINEL ||
+        dest[1] != KT_OBJ_NULL || !kt_obj_is_obj(member) || !kt_obj_is_instance_type(kt_obj_get_type(member))) {
+        return;
+    }
+    kt_obj_t get[2];
+    kt_load_method_maybe(member, KT_QSTR___get__, get);
+    if (get[0] != KT_OBJ_NULL) {
+        kt_obj_t call[4] = {get[0], get[1], kt_const_none, KT_OBJ_FROM_PTR(t)};
+        dest[0] = get[1] == KT_OBJ_NULL ? kt_call_function_2(get[0], call[2], call[3]) : kt_call_method_n_kw(2, 0, call);
+    }
+}
+
 void type_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     const kt_obj_type_t *t = type_ptr(self);
     if (dest[0] != KT_OBJ_NULL) {
@@ -385,6 +401,7 @@ void type_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     } else {
         kt_class_lookup_data_t lookup = {self, attr, 0, dest, true};
         kt_obj_class_lookup(&lookup, t);
+        class_descriptor_get(t, dest);
         // Every class has a module; the native ones that do not say another are built in.
         if (dest[0] == KT_OBJ_NULL && attr == KT_QSTR___module__ && !kt_obj_is_instance_type(t)) {
             dest[0] = KT_ROM_QSTR(KT_QSTR_builtins);

@@ -2,7 +2,6 @@
 # - lookup is depth first, left to right, not C3, so in a diamond Base comes before Right,
 #   for methods and for super() alike;
 # - an instance's __dict__ is a read-only copy;
-# - a descriptor read through its class is returned as it is;
 # - a class that already has subclasses cannot gain a property or other special accessor;
 # - instances print with the bare class name;
 # - the list of a list subclass exists only once __init__ has made it (or returned): until

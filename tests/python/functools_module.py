@@ -294,3 +294,47 @@ class Shape:
 
 
 print("singledispatchmethod", Shape().area(3), Shape().area("sq"), Shape().area(1.5))
+
+
+# Wrapped in staticmethod or classmethod, a partialmethod or singledispatchmethod binds as the
+# wrapper would; read from the class, a descriptor answers through its __get__ (so for
+# subclasses too).
+def capture(*args, **kwargs):
+    return args, kwargs
+
+
+class Holder:
+    fixed = partialmethod(capture, 1)
+    static = partialmethod(staticmethod(capture), 8)
+    klass = partialmethod(classmethod(capture), d=9)
+    nested = partialmethod(fixed, 5)
+
+    @singledispatchmethod
+    @classmethod
+    def kind(cls, arg):
+        return cls.__name__ + " any"
+
+    @kind.register(int)
+    @classmethod
+    def _(cls, arg):
+        return cls.__name__ + " int"
+
+    @singledispatchmethod
+    @staticmethod
+    def plain(arg):
+        return "any"
+
+    @plain.register(str)
+    @staticmethod
+    def _(arg):
+        return "str"
+
+
+class Below(Holder):
+    pass
+
+
+h = Holder()
+print("wrapped partialmethod", h.fixed(2)[0][1:], Holder.static(1), h.static(2), Holder.klass(2)[0][0] is Holder,
+      Below.klass(3)[0][0] is Below, h.nested(6)[0][1:], Holder.klass(1)[1])
+print("wrapped singledispatchmethod", Holder.kind(1), Below.kind("x"), h.kind(2.0), Holder.plain(1), Below().plain("s"))

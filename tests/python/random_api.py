@@ -207,3 +207,13 @@ for bad in ("random.Random(1, 2)", "random.Random([1])", "random.setstate((1, 2)
         print(bad, "no error")
     except (ValueError, TypeError) as e:
         print(bad, type(e).__name__)
+
+# SystemRandom draws from the entropy source: a Random with no state, whose seed does nothing.
+s = random.SystemRandom(5)
+print("system", isinstance(s, random.Random), s.seed(3), 0 <= s.random() < 1, 0 <= s.getrandbits(40) < 2**40,
+      s.randrange(7, 8), sorted(s.sample("abc", 3)), len({s.getrandbits(32) for _ in range(8)}) > 1)
+for call in (s.getstate, lambda: s.setstate(random.Random(1).getstate())):
+    try:
+        call()
+    except NotImplementedError as e:
+        print("system state", e)

@@ -12,7 +12,7 @@ MODULES = (
     'subprocess', 'multiprocessing', 'select', 'unittest.mock', '_py_abc', '_strptime',
     'logging.config', 'logging.handlers', 'mod_generics_cache', 'zoneinfo', 'platform',
     'sysconfig', 'importlib', 'importlib.util', 'ctypes', 'gc', 'os', 'os.path',
-    'abc', 'enum', '_pyio', 'collections.abc',
+    'abc', 'enum', '_pyio', 'collections.abc', 'typing', 'contextlib',
 )
 
 
@@ -27,7 +27,9 @@ CONSTANTS = {'pickle.HIGHEST_PROTOCOL': 0, 'pickle.DEFAULT_PROTOCOL': 0,
              'importlib.import_module': _import_module,
              'platform.libc_ver': lambda *args: ('', ''),
              # Used as a decorator: the test it decorates is skipped.
-             'unittest.mock.patch': lambda *args, **kwargs: unittest.skip('needs unittest.mock')}
+             'unittest.mock.patch': lambda *args, **kwargs: unittest.skip('needs unittest.mock'),
+             # A decorator at a file's top level: what it decorates becomes a placeholder.
+             'contextlib.contextmanager': lambda f: Absent('contextlib.contextmanager')}
 
 
 class Absent:
