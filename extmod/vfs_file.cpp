@@ -307,6 +307,36 @@ kt_obj_t file_writelines(kt_obj_t self, kt_obj_t lines) {
 
 kt_obj_t file_enter(kt_obj_t self) { return self; }
 
+// readable() and writable() answer from the mode, seekable() and isatty() for any file of a
+// volume; a closed file refuses all four, as CPython's do.
+const char *open_file_mode(kt_obj_t self) {
+    kt_vfs_file_t *f = file_of(self);
+    if (f->closed) {
+        kt_raise_ValueError(KT_ERROR_TEXT("I/O operation on closed file"));
+    }
+    return kt_obj_str_get_str(f->mode);
+}
+
+kt_obj_t file_readable(kt_obj_t self) {
+    const char *mode = open_file_mode(self);
+    return kt_obj_new_bool(std::strchr(mode, 'r') != nullptr || std::strchr(mode, '+') != nullptr);
+}
+
+kt_obj_t file_writable(kt_obj_t self) {
+    const char *mode = open_file_mode(self);
+    return kt_obj_new_bool(std::strpbrk(mode, "wax+") != nullptr);
+}
+
+kt_obj_t file_seekable(kt_obj_t self) {
+    open_file_mode(self);
+    return kt_const_true;
+}
+
+kt_obj_t file_isatty(kt_obj_t self) {
+    open_file_mode(self);
+    return kt_const_false;
+}
+
 // A file left open is closed when it is collected, so its data reaches the volume.
 kt_obj_t file_del(kt_obj_t self) {
     kt_stream_close(self);
@@ -318,6 +348,10 @@ KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(file_readlines_obj, 1, 2, file_readlines);
 KT_DEFINE_CONST_FUN_OBJ_2(file_write_obj, file_write);
 KT_DEFINE_CONST_FUN_OBJ_2(file_writelines_obj, file_writelines);
 KT_DEFINE_CONST_FUN_OBJ_1(file_enter_obj, file_enter);
+KT_DEFINE_CONST_FUN_OBJ_1(file_readable_obj, file_readable);
+KT_DEFINE_CONST_FUN_OBJ_1(file_writable_obj, file_writable);
+KT_DEFINE_CONST_FUN_OBJ_1(file_seekable_obj, file_seekable);
+KT_DEFINE_CONST_FUN_OBJ_1(file_isatty_obj, file_isatty);
 KT_DEFINE_CONST_FUN_OBJ_1(file_del_obj, file_del);
 
 const kt_rom_map_elem_t file_locals_table[] = {
@@ -331,6 +365,10 @@ const kt_rom_map_elem_t file_locals_table[] = {
     {KT_ROM_QSTR(KT_QSTR_close), KT_ROM_PTR(&kt_stream_close_obj)},
     {KT_ROM_QSTR(KT_QSTR_seek), KT_ROM_PTR(&kt_stream_seek_obj)},
     {KT_ROM_QSTR(KT_QSTR_tell), KT_ROM_PTR(&kt_stream_tell_obj)},
+    {KT_ROM_QSTR(KT_QSTR_readable), KT_ROM_PTR(&file_readable_obj)},
+    {KT_ROM_QSTR(KT_QSTR_writable), KT_ROM_PTR(&file_writable_obj)},
+    {KT_ROM_QSTR(KT_QSTR_seekable), KT_ROM_PTR(&file_seekable_obj)},
+    {KT_ROM_QSTR(KT_QSTR_isatty), KT_ROM_PTR(&file_isatty_obj)},
     {KT_ROM_QSTR(KT_QSTR___del__), KT_ROM_PTR(&file_del_obj)},
     {KT_ROM_QSTR(KT_QSTR___enter__), KT_ROM_PTR(&file_enter_obj)},
     {KT_ROM_QSTR(KT_QSTR___exit__), KT_ROM_PTR(&kt_stream___exit___obj)},

@@ -255,6 +255,27 @@ kt_obj_t stringio_getvalue(kt_obj_t self) {
     return kt_obj_new_bytes((const uint8_t *)s->vstr->buf, s->vstr->len);
 }
 KT_DEFINE_CONST_FUN_OBJ_1(stringio_getvalue_obj, stringio_getvalue);
+
+// A memory stream is readable, writable and seekable, and no terminal, while it is open.
+kt_obj_t stringio_can(kt_obj_t self) {
+    open_stream(self);
+    return kt_const_true;
+}
+KT_DEFINE_CONST_FUN_OBJ_1(stringio_can_obj, stringio_can);
+
+kt_obj_t stringio_isatty(kt_obj_t self) {
+    open_stream(self);
+    return kt_const_false;
+}
+KT_DEFINE_CONST_FUN_OBJ_1(stringio_isatty_obj, stringio_isatty);
+
+void stringio_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
+    if (dest[0] == KT_OBJ_NULL && attr == KT_QSTR_closed) {
+        dest[0] = kt_obj_new_bool(stringio(self)->vstr == nullptr);
+        return;
+    }
+    dest[1] = KT_OBJ_SENTINEL;
+}
 KT_DEFINE_CONST_FUN_OBJ_1(stringio_enter_obj, kt_identity);
 
 KT_CONSTINIT const kt_rom_map_elem_t stringio_locals_dict_table[] = {
@@ -270,6 +291,10 @@ KT_CONSTINIT const kt_rom_map_elem_t stringio_locals_dict_table[] = {
     {KT_ROM_QSTR(KT_QSTR_flush), KT_ROM_PTR(&kt_stream_flush_obj)},
     {KT_ROM_QSTR(KT_QSTR_close), KT_ROM_PTR(&kt_stream_close_obj)},
     {KT_ROM_QSTR(KT_QSTR_getvalue), KT_ROM_PTR(&stringio_getvalue_obj)},
+    {KT_ROM_QSTR(KT_QSTR_readable), KT_ROM_PTR(&stringio_can_obj)},
+    {KT_ROM_QSTR(KT_QSTR_writable), KT_ROM_PTR(&stringio_can_obj)},
+    {KT_ROM_QSTR(KT_QSTR_seekable), KT_ROM_PTR(&stringio_can_obj)},
+    {KT_ROM_QSTR(KT_QSTR_isatty), KT_ROM_PTR(&stringio_isatty_obj)},
     {KT_ROM_QSTR(KT_QSTR___enter__), KT_ROM_PTR(&stringio_enter_obj)},
     {KT_ROM_QSTR(KT_QSTR___exit__), KT_ROM_PTR(&kt_stream___exit___obj)},
 };
@@ -282,8 +307,8 @@ constinit const kt_stream_p_t bytesio_stream = {0, stringio_read, stringio_write
 
 // Both iterate by lines, through the stream line reader as their own iternext (as file objects do).
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_stringio, KT_QSTR_StringIO, KT_TYPE_FLAG_ITER_NEXT, make_new, stringio_make_new,
-                         print, stringio_print, iternext, kt_stream_unbuffered_iter, protocol, &stringio_stream,
-                         locals_dict, &stringio_locals_dict);
+                         print, stringio_print, attr, stringio_attr, iternext, kt_stream_unbuffered_iter, protocol,
+                         &stringio_stream, locals_dict, &stringio_locals_dict);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_bytesio, KT_QSTR_BytesIO, KT_TYPE_FLAG_ITER_NEXT, make_new, stringio_make_new,
-                         print, stringio_print, iternext, kt_stream_unbuffered_iter, protocol, &bytesio_stream,
-                         locals_dict, &stringio_locals_dict);
+                         print, stringio_print, attr, stringio_attr, iternext, kt_stream_unbuffered_iter, protocol,
+                         &bytesio_stream, locals_dict, &stringio_locals_dict);

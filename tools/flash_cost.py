@@ -51,7 +51,9 @@ def frozen_names(build):
 
 
 ARM_FLAGS = ["-mcpu=cortex-m33", "-mthumb", "-mfloat-abi=hard", "-Os", "-std=gnu++20", "-fno-exceptions",
-             "-fno-rtti", "-ffunction-sections", "-fdata-sections", "-funsigned-char"]
+             "-fno-rtti", "-ffunction-sections", "-fdata-sections", "-funsigned-char",
+             # newlib has no _setjmp; its setjmp is the same there, with no signal mask to keep.
+             "-D_setjmp=setjmp"]
 
 
 def library_sources(build, lib):

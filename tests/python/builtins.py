@@ -150,3 +150,8 @@ out = io.StringIO()
 print("x", 1, [2], file=out, sep=",", end="!")
 print(repr(out.getvalue()))
 show("print sep int", lambda: print("x", sep=1))
+
+# Built-in functions know their names and modules (methods of built-in types are in none).
+import math
+
+print("names", [(f.__name__, f.__module__) for f in (len, print, math.sqrt, math.floor)], [].append.__module__)

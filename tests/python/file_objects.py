@@ -114,3 +114,13 @@ for cls, data in ((io.StringIO, "abc"), (io.BytesIO, b"abc")):
           m.seek(0, 2), m.seek(0, 1), m.seek(5), m.tell())
 print("initial values", repr(io.StringIO(None).getvalue()), io.BytesIO(None).getvalue(), error(lambda: io.StringIO(b"x")),
       error(lambda: io.StringIO(bytearray(b"x"))), error(lambda: io.BytesIO("x")))
+
+# What a stream says it can do: memory streams everything but being a terminal, and nothing
+# once closed; files what their mode allows.
+for m in (io.StringIO(), io.BytesIO()):
+    print(type(m).__name__, m.readable(), m.writable(), m.seekable(), m.isatty(), m.closed)
+    m.close()
+    print(type(m).__name__, m.closed, [error(f) for f in (m.readable, m.writable, m.seekable, m.isatty)])
+for mode in ("w", "r", "a", "r+", "wb", "a+b"):
+    with open("capabilities.txt", mode) as f:
+        print("file", mode, f.readable(), f.writable(), f.seekable(), f.isatty())
