@@ -12,7 +12,7 @@ MODULES = (
     'subprocess', 'multiprocessing', 'select', 'unittest.mock', '_py_abc', '_strptime',
     'logging.config', 'logging.handlers', 'mod_generics_cache', 'zoneinfo', 'platform',
     'sysconfig', 'importlib', 'importlib.util', 'ctypes', 'gc', 'os', 'os.path',
-    'abc', 'enum', '_pyio', 'collections.abc', 'typing', 'contextlib',
+    'abc', 'enum', '_pyio', 'collections.abc', 'collections._user', 'typing', 'contextlib',
 )
 
 
