@@ -69,7 +69,10 @@ kt_obj_t wrapper_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw,
 
 // __func__: the function the wrapper holds, for code that binds it itself.
 void wrapper_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
-    if (dest[0] == KT_OBJ_NULL && attr == KT_QSTR___func__) {
+    if (dest[0] != KT_OBJ_NULL) {
+        return; // read-only
+    }
+    if (attr == KT_QSTR___func__) {
         dest[0] = ((const kt_obj_static_class_method_t *)KT_OBJ_TO_PTR(self))->fun;
         return;
     }

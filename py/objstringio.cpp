@@ -270,7 +270,10 @@ kt_obj_t stringio_isatty(kt_obj_t self) {
 KT_DEFINE_CONST_FUN_OBJ_1(stringio_isatty_obj, stringio_isatty);
 
 void stringio_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
-    if (dest[0] == KT_OBJ_NULL && attr == KT_QSTR_closed) {
+    if (dest[0] != KT_OBJ_NULL) {
+        return; // read-only
+    }
+    if (attr == KT_QSTR_closed) {
         dest[0] = kt_obj_new_bool(stringio(self)->vstr == nullptr);
         return;
     }

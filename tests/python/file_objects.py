@@ -124,3 +124,5 @@ for m in (io.StringIO(), io.BytesIO()):
 for mode in ("w", "r", "a", "r+", "wb", "a+b"):
     with open("capabilities.txt", mode) as f:
         print("file", mode, f.readable(), f.writable(), f.seekable(), f.isatty())
+print("closed is read-only", error(lambda: setattr(io.StringIO(), "closed", True)),
+      error(lambda: setattr(io.BytesIO(), "closed", True)))
