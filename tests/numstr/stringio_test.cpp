@@ -61,23 +61,26 @@ TEST_F(StringIO, BytesIOIsBinaryAndCopiesOtherBuffers) {
 }
 
 TEST_F(StringIO, SeekingClampsBelowTheStartAndRefusesOverflow) {
+    kt_obj_t b = bytesio({B("abcdef")});
+    EXPECT_EQ(repr(call(b, "seek", {I(-2), I(2)})), "4");
+    EXPECT_EQ(repr(call(b, "seek", {I(-100), I(1)})), "0");
+    EXPECT_EQ(repr(call(b, "seek", {I(3), I(1)})), "3");
+    // From the start a negative offset is the caller's mistake, as is a whence past 2.
+    EXPECT_EQ(outcome([&] { return call(b, "seek", {I(-1)}); }), "!ValueError");
+    EXPECT_EQ(outcome([&] { return call(b, "seek", {I(0), I(3)}); }), "!ValueError");
+    EXPECT_EQ(repr(call(b, "seek", {I(0x7fffffff), I(2)})), "2147483653");
+    EXPECT_EQ(outcome([&] { return call(b, "seek", {I(0x7fffffff), I(1)}); }), "!OSError"); // past the word
+    EXPECT_EQ(repr(call(b, "seek", {I(0x7ffffff0), I(1)})), "4294967285");
+    EXPECT_EQ(outcome([&] { return call(b, "write", {B("sixteen bytes...")}); }), "!OSError"); // its end would pass it
+    EXPECT_EQ(repr(call(b, "getvalue", {})), "b'abcdef'");
+}
+
+TEST_F(StringIO, TextMovesFromHereOrTheEndByZeroOnly) {
     kt_obj_t s = stringio({S("abcdef")});
-    EXPECT_EQ(repr(call(s, "seek", {I(-2), I(2)})), "4");
-    EXPECT_EQ(repr(call(s, "seek", {I(-100), I(1)})), "0");
-    EXPECT_EQ(repr(call(s, "seek", {I(3), I(1)})), "3");
-    kt_obj_t exc;
-    call(s, "seek", {I(-1)}, &exc); // from the start, a negative offset is refused
-    ASSERT_NE(exc, KT_OBJ_NULL);
-    EXPECT_STREQ(kt_obj_get_type_str(exc), "OSError");
-    EXPECT_EQ(repr(call(s, "seek", {I(0x7fffffff), I(2)})), "2147483653");
-    call(s, "seek", {I(0x7fffffff), I(1)}, &exc); // past the end of the word
-    ASSERT_NE(exc, KT_OBJ_NULL);
-    EXPECT_STREQ(kt_obj_get_type_str(exc), "OSError");
-    EXPECT_EQ(repr(call(s, "seek", {I(0x7ffffff0), I(1)})), "4294967285");
-    call(s, "write", {S("sixteen bytes...")}, &exc); // the end would pass the word
-    ASSERT_NE(exc, KT_OBJ_NULL);
-    EXPECT_STREQ(kt_obj_get_type_str(exc), "OSError");
-    EXPECT_EQ(repr(call(s, "getvalue", {})), "'abcdef'");
+    EXPECT_EQ(repr(call(s, "seek", {I(0), I(2)})), "6");
+    EXPECT_EQ(repr(call(s, "seek", {I(0), I(1)})), "6");
+    EXPECT_EQ(outcome([&] { return call(s, "seek", {I(-2), I(2)}); }), "!OSError");
+    EXPECT_EQ(outcome([&] { return call(s, "seek", {I(-1)}); }), "!ValueError");
 }
 
 TEST_F(StringIO, EveryOperationOnAClosedStreamRaisesValueError) {
