@@ -71,7 +71,8 @@ TEST_F(StringIO, SeekingClampsBelowTheStartAndRefusesOverflow) {
     EXPECT_EQ(repr(call(b, "seek", {I(0x7fffffff), I(2)})), "2147483653");
     EXPECT_EQ(outcome([&] { return call(b, "seek", {I(0x7fffffff), I(1)}); }), "!OSError"); // past the word
     EXPECT_EQ(repr(call(b, "seek", {I(0x7ffffff0), I(1)})), "4294967285");
-    EXPECT_EQ(outcome([&] { return call(b, "write", {B("sixteen bytes...")}); }), "!OSError"); // its end would pass it
+    kt_obj_t sixteen = B("sixteen bytes..."); // made out here: no string may live where a raise passes
+    EXPECT_EQ(outcome([&] { return call(b, "write", {sixteen}); }), "!OSError"); // its end would pass it
     EXPECT_EQ(repr(call(b, "getvalue", {})), "b'abcdef'");
 }
 
