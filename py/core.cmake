@@ -60,5 +60,8 @@ add_library(ketch_core STATIC
 add_dependencies(ketch_core ketch_qstr_generated)
 target_compile_options(ketch_core PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wclobbered>)
 target_link_libraries(ketch_core PUBLIC lodestone_port_heap)
+if(LODESTONE_BOARD STREQUAL "m33")
+  target_sources(ketch_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/nlr_thumb.S)
+endif()
 # The container constructors and the type record the core uses (py/containers.cmake).
 target_link_libraries(ketch_core PUBLIC ketch_containers)

@@ -267,7 +267,7 @@ GC_NO_SANITIZE __attribute__((noinline)) void collect_registers_and_stack() {
         : "r"(regs)
         : "memory");
 #elif defined(__arm__)
-    __asm__ volatile("stmia %0, {r4-r11, sp}" : : "r"(regs) : "memory");
+    __asm__ volatile("stmia %0, {r4-r11}" : : "r"(regs) : "memory");
 #endif
     char *top = KT_STATE_THREAD(stack_top);
     if (top != nullptr && (char *)regs < top) {

@@ -1,4 +1,4 @@
-// Non-local return over setjmp/longjmp.
+// Non-local return: the catch points and the jump between them.
 
 #include "py/nlr.h"
 
@@ -22,7 +22,7 @@ void nlr_jump(void *val) {
     nlr_call_jump_callbacks(top);
     KT_STATE_THREAD(pystack_cur) = top->pystack;
     KT_STATE_THREAD(nlr_top) = top->prev;
-    _longjmp(top->jmpbuf, 1);
+    NLR_CONTEXT_RESTORE(top->jmpbuf);
 }
 
 void nlr_jump_fail(void *val) {

@@ -11,15 +11,29 @@
 // A jump skips destructors: no local with a destructor may live in a frame a jump crosses.
 #pragma once
 
-#include <setjmp.h>
-
 #include "py/ktconfig.h"
+
+#if defined(__arm__) && defined(__thumb2__)
+// Thumb-2: the registers a callee must preserve (r4-r11, sp and the return address lr, and the
+// upper FPU registers s16-s31), saved and restored by our own routines (py/nlr_thumb.S).
+typedef uint32_t nlr_context_t[10 + 16];
+extern "C" __attribute__((returns_twice)) int nlr_context_save(uint32_t *context);
+extern "C" KT_NORETURN void nlr_context_restore(uint32_t *context);
+#define NLR_CONTEXT_SAVE(context) nlr_context_save(context)
+#define NLR_CONTEXT_RESTORE(context) nlr_context_restore(context)
+#else
+#include <setjmp.h>
+// On the host the C library keeps the callee-saved context.
+typedef jmp_buf nlr_context_t;
+#define NLR_CONTEXT_SAVE(context) _setjmp(context)
+#define NLR_CONTEXT_RESTORE(context) _longjmp(context, 1)
+#endif
 
 struct nlr_buf_t {
     nlr_buf_t *prev;
     void *ret_val;
-    // The callee-saved context of the pushing function; on the host the C library keeps it.
-    jmp_buf jmpbuf;
+    // The callee-saved context of the pushing function.
+    nlr_context_t jmpbuf;
     uint8_t *pystack; // frame-stack pointer at the push, restored by a jump
 };
 
@@ -33,7 +47,7 @@ struct nlr_jump_callback_node_t {
 // Links buf as the innermost catch point; part of nlr_push.
 void nlr_push_tail(nlr_buf_t *buf);
 // 0 on the call; 1 when a jump arrives at buf.
-#define nlr_push(buf) (nlr_push_tail(buf), _setjmp((buf)->jmpbuf))
+#define nlr_push(buf) (nlr_push_tail(buf), NLR_CONTEXT_SAVE((buf)->jmpbuf))
 void nlr_pop();
 KT_NORETURN void nlr_jump(void *val);
 KT_NORETURN void nlr_jump_fail(void *val);

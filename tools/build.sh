@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configure and build one configuration of the tree.
-#   tools/build.sh [release|debug|asan|stress|clang|fuzz] [extra cmake --build arguments]
+#   tools/build.sh [release|debug|asan|stress|clang|fuzz|m33] [extra cmake --build arguments]
 # release -> build/, debug -> build-debug/, asan -> build-asan/, stress -> build-stress/,
 # clang -> build-clang/ (optimised, built by clang++: a second compiler's warnings and code),
 # fuzz -> build-fuzz/ (clang++ with the sanitizers, edge and comparison coverage: tools/fuzz.py).
+# m33 -> build-m33/ (the board image for the Cortex-M33, cross-compiled: tools/m33/check.sh).
 # The asan build is instrumented for edge coverage too, so its fuzz tests are coverage-guided.
 # BUILD_DIR overrides the directory (useful when several builds run side by side).
 set -euo pipefail
@@ -21,7 +22,8 @@ case "$config" in
   fuzz)    dir=${BUILD_DIR:-build-fuzz};   opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODESTONE_SANITIZE=ON -DLODESTONE_GC_STRESS=OFF
                                                  -DLODESTONE_FUZZ_COVERAGE=ON -DLODESTONE_FUZZ_COMPARISONS=ON
                                                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  *) echo "usage: $0 [release|debug|asan|stress|clang|fuzz] [cmake --build args]" >&2; exit 2 ;;
+  m33)     dir=${BUILD_DIR:-build-m33};    opts=(-DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE=cmake/m33-toolchain.cmake) ;;
+  *) echo "usage: $0 [release|debug|asan|stress|clang|fuzz|m33] [cmake --build args]" >&2; exit 2 ;;
 esac
 generator=()
 command -v ninja >/dev/null && [ ! -f "$dir/Makefile" ] && generator=(-G Ninja)

@@ -23,7 +23,6 @@ constexpr int CHAR_CTRL_D = 4;
 // Sanitizer builds use large frames.
 constexpr size_t STACK_SLACK_BYTES = 512 * 1024;
 uint32_t saved_word = 0;
-background_callback_t *queue_head = nullptr;
 } // namespace
 
 // The console as a terminal sees it: line ends stay LF.
@@ -51,43 +50,6 @@ void printk(const char *fmt, ...) {
     std::vfprintf(stderr, fmt, ap);
     va_end(ap);
 }
-
-// Nothing on the host queues background work from other contexts, so the queue is a plain list
-// run on the interpreter thread.
-void background_callback_add_core(background_callback_t *cb) {
-    for (background_callback_t *c = queue_head; c != nullptr; c = c->next) {
-        if (c == cb) {
-            return;
-        }
-    }
-    cb->next = queue_head;
-    queue_head = cb;
-}
-
-void background_callback_add(background_callback_t *cb, background_callback_fun fun, void *data) {
-    cb->fun = fun;
-    cb->data = data;
-    background_callback_add_core(cb);
-}
-
-void background_callback_run_all(void) {
-    if (queue_head == nullptr) {
-        return;
-    }
-    background_callback_t *cb = queue_head;
-    queue_head = nullptr;
-    while (cb != nullptr) {
-        background_callback_t *next = cb->next;
-        cb->next = nullptr;
-        cb->fun(cb->data);
-        cb = next;
-    }
-}
-
-void background_callback_prevent(void) {}
-void background_callback_allow(void) {}
-void background_callback_reset(void) { queue_head = nullptr; }
-void background_callback_gc_collect(void) {}
 
 // Console input is standard input, one byte at a time. Its end reads as Ctrl-D, as if typed;
 // a program that reads on after that would wait for ever on a board, and gets EOFError here.
