@@ -15,3 +15,5 @@ set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 # Libraries that reference each other are searched again until no reference is left.
 set(CMAKE_LINK_GROUP_USING_RESCAN "LINKER:--start-group" "LINKER:--end-group")
 set(CMAKE_LINK_GROUP_USING_RESCAN_SUPPORTED TRUE)
+# newlib's small variants of the C and C++ libraries, after everything else on the link line.
+set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--start-group -lstdc++_nano -lsupc++_nano -lc_nano -lm -lgcc -Wl,--end-group")

@@ -63,6 +63,19 @@ uint64_t m33_ticks_ms() {
     return a;
 }
 
+uint64_t m33_ticks_us() {
+    // The SysTick counter counts down through each millisecond: read it between two equal tick
+    // counts, so the two belong together.
+    for (;;) {
+        uint64_t ms = m33_ticks_ms();
+        uint32_t left = reg(SYST_CVR);
+        if (m33_ticks_ms() == ms) {
+            uint32_t per_ms = CPU_HZ / 1000;
+            return ms * 1000 + (uint64_t)(per_ms - 1 - left) * 1000 / per_ms;
+        }
+    }
+}
+
 char *m33_stack_limit() { return __stack_limit; }
 char *m33_stack_top() { return __stack_top; }
 

@@ -13,6 +13,7 @@ int m33_uart_read();
 
 void m33_tick_init();
 uint64_t m33_ticks_ms();
+uint64_t m33_ticks_us();
 
 char *m33_stack_limit();
 char *m33_stack_top();

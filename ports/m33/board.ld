@@ -1,11 +1,15 @@
 /* The board's memory as the image sees it under the emulator: the program in the first code
    memory (the board's flash budget), the main RAM bank (320 KiB: data, bss, the C allocator's
-   arena and the main stack at its top) and the second bank (96 KiB, the port heap's pool). */
+   arena and the main stack at its top) and the second bank (96 KiB, the port heap's pool), and
+   the drive's storage. */
 MEMORY
 {
   FLASH (rx)  : ORIGIN = 0x10000000, LENGTH = 2048K
   RAM   (rwx) : ORIGIN = 0x38000000, LENGTH = 320K
   RAM2  (rwx) : ORIGIN = 0x38200000, LENGTH = 96K
+  /* Not the board's RAM: the emulated machine's memory standing in for the external flash
+     chip that holds the drive. */
+  DRIVE (rw)  : ORIGIN = 0x38300000, LENGTH = 1024K
 }
 
 /* The main thread's stack. */
@@ -53,5 +57,7 @@ SECTIONS
   __ram2_start = ORIGIN(RAM2);
   __ram2_end = ORIGIN(RAM2) + LENGTH(RAM2);
   __flash_end = ORIGIN(FLASH) + LENGTH(FLASH);
+  __drive_start = ORIGIN(DRIVE);
+  __drive_end = ORIGIN(DRIVE) + LENGTH(DRIVE);
   ASSERT(__heap_end - __heap_start >= 64K, "static RAM leaves less than the heap and stacks need")
 }

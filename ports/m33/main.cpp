@@ -1,7 +1,8 @@
 // The bare-metal runner: a raw prompt on the console. Each program is sent as text ended by
 // Ctrl-D; the board answers "OK", runs it in a fresh interpreter with the board's default heap
 // and frame stack, and ends its output and then its error text with a Ctrl-D each, then prompts
-// again. Ctrl-D on an empty program ends the run (the stack high-water mark is printed first).
+// again, after a line with the time the run took on the board's clock (under an emulator that
+// counts instructions, their number). Ctrl-D on an empty program ends the run (the stack high-water mark is printed first).
 // A program's standard input has ended, as for a program piped into a runner: input() raises
 // EOFError.
 
@@ -10,11 +11,15 @@
 #include <cstring>
 
 #include "ports/m33/board.h"
+#include "supervisor/shared/filesystem.h"
+#include "py/frozen.h"
 #include "py/gc.h"
 #include "py/lexer.h"
 #include "py/modtraceback.h"
 #include "py/nlr.h"
 #include "py/objexcept.h"
+#include "py/objlist.h"
+#include "py/objstr.h"
 #include "py/print.h"
 #include "py/pystack.h"
 #include "py/qstr.h"
@@ -64,6 +69,13 @@ __attribute__((noinline)) char *read_program(size_t *len) {
     return buf;
 }
 
+// As the board's programs see it: the drive's root and /lib, then the frozen modules.
+void set_sys_path() {
+    kt_obj_t items[4] = {kt_obj_new_qstr(KT_QSTR_), kt_obj_new_qstr(qstr_from_str("/")),
+                         kt_obj_new_qstr(qstr_from_str("/lib")), kt_obj_new_qstr(qstr_from_str(KT_FROZEN_ROOT))};
+    KT_STATE_VM(sys_mutable)[0] = kt_obj_new_list(4, items);
+}
+
 void run_program(char *text, size_t len) {
     void *heap = std::malloc(HEAP_START_BYTES);
     void *pystack = std::malloc(PYSTACK_BYTES);
@@ -80,6 +92,7 @@ void run_program(char *text, size_t len) {
     kt_init();
     nlr_buf_t nlr;
     if (nlr_push(&nlr) == 0) {
+        set_sys_path();
         kt_lexer_t *lex = kt_lexer_new_from_str_len(qstr_from_str("<stdin>"), text, len, 0);
         kt_obj_dict_t *main_dict = &KT_STATE_VM(dict_main);
         kt_parse_compile_execute(lex, KT_PARSE_FILE_INPUT, main_dict, main_dict);
@@ -106,6 +119,10 @@ void run_program(char *text, size_t len) {
 int main() {
     m33_uart_init();
     m33_tick_init();
+    // The drive outlives the runs: made once at power-up, formatted with the default files.
+    if (!filesystem_init(true, false)) {
+        put("no drive: files cannot be opened\r\n");
+    }
     put("raw REPL; CTRL-D on an empty program ends the run\r\n");
     for (;;) {
         put(">");
@@ -115,8 +132,12 @@ int main() {
             break;
         }
         put("OK");
+        uint64_t start = m33_ticks_us();
         run_program(text, len);
         std::free(text);
+        char took[40];
+        std::snprintf(took, sizeof took, "took %lu us\r\n", (unsigned long)(m33_ticks_us() - start));
+        put(took);
     }
     char report[64];
     std::snprintf(report, sizeof report, "stack high water %u bytes\r\n", (unsigned)m33_stack_high_water());

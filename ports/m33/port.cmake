@@ -1,6 +1,6 @@
 # The bare-metal image for the board (target lodestone-m33.elf): start-up code and linker
-# script, the console UART and the tick, the port hooks and heap, and the raw-prompt runner
-# over the core and its portable system modules.
+# script, the console UART and the tick, the port hooks and heap, the drive, and the raw-prompt
+# runner over the core and the portable modules.
 # The shared libraries below the modules that need nothing of the host.
 include(${CMAKE_SOURCE_DIR}/lib/fat/fat.cmake)
 include(${CMAKE_SOURCE_DIR}/lib/tlsf/tlsf.cmake)
@@ -8,6 +8,11 @@ include(${CMAKE_SOURCE_DIR}/shared/timeutils/timeutils.cmake)
 # The operating-system services the modules call, bare metal (one thread, interrupt handlers).
 add_library(lodestone_rtos STATIC ${CMAKE_CURRENT_LIST_DIR}/os_services.cpp)
 target_link_libraries(lodestone_rtos PUBLIC lodestone_m33_board)
+
+# The drive: the supervisor's drive set-up and block device over this board's flash layer.
+add_library(lodestone_internal_flash STATIC ${CMAKE_CURRENT_LIST_DIR}/drive.cpp)
+target_link_libraries(lodestone_internal_flash PUBLIC lodestone_m33_board)
+include(${CMAKE_SOURCE_DIR}/supervisor/shared/filesystem.cmake)
 
 # The core reaches the port through the port heap; on this board that is the board library.
 add_library(lodestone_port_heap INTERFACE)
@@ -17,13 +22,14 @@ add_library(lodestone_m33_board STATIC
   ${CMAKE_CURRENT_LIST_DIR}/board.cpp
   ${CMAKE_CURRENT_LIST_DIR}/port.cpp)
 add_dependencies(lodestone_m33_board ketch_qstr_generated)
-set(m33_link_options -T${CMAKE_CURRENT_LIST_DIR}/board.ld -nostartfiles --specs=nano.specs -Wl,--gc-sections)
+# The start-up code is ours; the libraries are newlib's small variants (the toolchain file).
+set(m33_link_options -T${CMAKE_CURRENT_LIST_DIR}/board.ld -nostartfiles -nodefaultlibs -Wl,--gc-sections)
 add_executable(lodestone-m33.elf
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_SOURCE_DIR}/supervisor/shared/sys_stdio.cpp
   ${CMAKE_SOURCE_DIR}/supervisor/shared/background_callback_single.cpp)
 add_dependencies(lodestone-m33.elf ketch_qstr_generated)
-target_link_libraries(lodestone-m33.elf PRIVATE lodestone_m33_board ketch_vm ketch_front ketch_core ketch_all_modules)
+target_link_libraries(lodestone-m33.elf PRIVATE lodestone_m33_board lodestone_filesystem ketch_vfs_reader ketch_vfs ketch_vm ketch_front ketch_core ketch_all_modules)
 target_link_options(lodestone-m33.elf PRIVATE ${m33_link_options} -Wl,-Map=${CMAKE_BINARY_DIR}/lodestone-m33.map)
 set_target_properties(lodestone-m33.elf PROPERTIES LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/board.ld
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
