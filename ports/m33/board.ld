@@ -23,6 +23,7 @@ SECTIONS
   .text : {
     *(.text .text.*)
     *(.rodata .rodata.*)
+    *(.ARM.extab* .gnu.linkonce.armextab.*)
     . = ALIGN(4);
     KEEP(*(.init)) KEEP(*(.fini))
   } > FLASH
@@ -43,6 +44,8 @@ SECTIONS
     . = ALIGN(8);
     __data_end = .;
   } > RAM AT > FLASH
+  /* The port heap's pool (its array is the only thing placed here). */
+  .ram2 (NOLOAD) : ALIGN(16) { *(.bss.*ram_bank1*) } > RAM2
   .bss (NOLOAD) : ALIGN(8) {
     __bss_start = .;
     *(.bss .bss.*) *(COMMON)
@@ -54,8 +57,6 @@ SECTIONS
   __stack_top = ORIGIN(RAM) + LENGTH(RAM);
   __stack_limit = __stack_top - __stack_size;
   __heap_end = __stack_limit;
-  __ram2_start = ORIGIN(RAM2);
-  __ram2_end = ORIGIN(RAM2) + LENGTH(RAM2);
   __flash_end = ORIGIN(FLASH) + LENGTH(FLASH);
   __drive_start = ORIGIN(DRIVE);
   __drive_end = ORIGIN(DRIVE) + LENGTH(DRIVE);

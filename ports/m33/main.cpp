@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ports/m33/board.h"
+#include "ports/zephyr/supervisor/port_heap.h"
 #include "supervisor/shared/filesystem.h"
 #include "py/frozen.h"
 #include "py/gc.h"
@@ -77,12 +78,12 @@ void set_sys_path() {
 }
 
 void run_program(char *text, size_t len) {
-    void *heap = std::malloc(HEAP_START_BYTES);
-    void *pystack = std::malloc(PYSTACK_BYTES);
+    void *heap = port_malloc(HEAP_START_BYTES, false);
+    void *pystack = port_malloc(PYSTACK_BYTES, false);
     if (heap == nullptr || pystack == nullptr) {
         put("\x04MemoryError: no room for the heap\r\n\x04");
-        std::free(heap);
-        std::free(pystack);
+        port_free(heap);
+        port_free(pystack);
         return;
     }
     m33_stack_guard_set();
@@ -110,8 +111,8 @@ void run_program(char *text, size_t len) {
     kt_deinit();
     qstr_reset();
     gc_deinit();
-    std::free(heap);
-    std::free(pystack);
+    port_free(heap);
+    port_free(pystack);
 }
 
 } // namespace
@@ -119,6 +120,7 @@ void run_program(char *text, size_t len) {
 int main() {
     m33_uart_init();
     m33_tick_init();
+    port_heap_init();
     // The drive outlives the runs: made once at power-up, formatted with the default files.
     if (!filesystem_init(true, false)) {
         put("no drive: files cannot be opened\r\n");

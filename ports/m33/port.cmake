@@ -14,9 +14,11 @@ add_library(lodestone_internal_flash STATIC ${CMAKE_CURRENT_LIST_DIR}/drive.cpp)
 target_link_libraries(lodestone_internal_flash PUBLIC lodestone_m33_board)
 include(${CMAKE_SOURCE_DIR}/supervisor/shared/filesystem.cmake)
 
-# The core reaches the port through the port heap; on this board that is the board library.
-add_library(lodestone_port_heap INTERFACE)
-target_link_libraries(lodestone_port_heap INTERFACE lodestone_m33_board)
+# The port heap: the board's, TLSF over the second bank with the C allocator as the fallback.
+# The core reaches the rest of the port through it.
+add_library(lodestone_libc_heap INTERFACE)
+target_link_libraries(lodestone_libc_heap INTERFACE lodestone_m33_board)
+include(${CMAKE_SOURCE_DIR}/ports/zephyr/supervisor/port_heap.cmake)
 add_library(lodestone_m33_board STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/board.cpp

@@ -1,18 +1,17 @@
 // What the board's lower layers provide to the core on bare metal: the console on the UART,
-// the port heap on the C allocator over the main RAM bank, the stack guard from the linker's
-// stack bounds, a reset as the end of the run.
+// the C library's allocator over the main RAM bank, the stack guard from the linker's stack
+// bounds, a reset as the end of the run.
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include "ports/m33/board.h"
-#include "ports/zephyr/supervisor/port_heap.h"
+#include "lib/rtos/libc_heap.h"
 #include "py/objexcept.h"
 #include "py/runtime.h"
 #include "py/stackctrl.h"
@@ -74,22 +73,13 @@ void m33_stack_guard_set() {
     kt_stack_set_limit((size_t)(m33_stack_top() - m33_stack_limit()) - STACK_RESERVE_BYTES);
 }
 
-// The port heap: the C allocator, whose arena is the main bank between the static data and the
-// stack.
-void port_heap_init() {}
-void *port_malloc(size_t size, bool dma_capable) {
-    (void)dma_capable;
-    return std::malloc(size);
-}
-void port_free(void *ptr) { std::free(ptr); }
-void *port_realloc(void *ptr, size_t size, bool dma_capable) {
-    (void)dma_capable;
-    return std::realloc(ptr, size);
-}
-size_t port_heap_get_largest_free_size() {
-    struct mallinfo mi = mallinfo();
-    return (size_t)(__heap_end - heap_break) + (size_t)mi.fordblks;
-}
+// The operating system's allocator is newlib's, whose arena is the main bank between the static
+// data and the stack; the port heap's pool is the second bank.
+void *libc_malloc(size_t size) { return std::malloc(size); }
+void libc_free(void *ptr) { std::free(ptr); }
+void *libc_realloc(void *ptr, size_t size) { return std::realloc(ptr, size); }
+uint8_t *libc_heap_arena_start(void) { return (uint8_t *)__heap_start; }
+uint8_t *libc_heap_arena_end(void) { return (uint8_t *)__heap_end; }
 
 // The C library's system calls: memory from the arena, the console for the standard streams.
 extern "C" {

@@ -9,22 +9,18 @@ import argparse
 import glob
 import os
 import re
-import subprocess
 import sys
+
+from run_conformance import board_session
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-CTRL_D = b"\x04"
 # The programs read their size from sys.argv, which the raw prompt leaves empty.
 PRELUDE = b"import sys\nsys.argv[:] = ['', 'board']\n"
 
 
 def count(image, program):
-    payload = PRELUDE + open(program, "rb").read() + CTRL_D + CTRL_D
-    proc = subprocess.run(["qemu-system-arm", "-M", "mps2-an505", "-nographic", "-semihosting",
-                           "-icount", "shift=0", "-kernel", image], input=payload,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900)
-    text = proc.stdout.replace(b"\r\n", b"\n")
+    text = board_session(image, PRELUDE + open(program, "rb").read(), 900, ("-icount", "shift=0"))
     m = re.search(rb">OK(.*?)\x04(.*?)\x04took (\d+) us", text, re.S)
     if m is None:
         return None, text[-300:]

@@ -12,6 +12,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 FLASH_BYTES = 2048 * 1024
 RAM_BYTES = 320 * 1024
@@ -24,18 +25,47 @@ HOST_HEAP_LIMIT = "90K"
 CTRL_D = b"\x04"
 
 
-def run_on_board(image, programs, timeout):
-    """The output and error text of each program, and the run's closing report."""
-    payload = b"".join(open(p, "rb").read() + CTRL_D for p in programs) + CTRL_D
-    proc = subprocess.run(["qemu-system-arm", "-M", "mps2-an505", "-nographic", "-semihosting",
-                           "-kernel", image], input=payload, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, timeout=timeout)
-    text = proc.stdout.replace(b"\r\n", b"\n")
-    results = []
-    for m in re.finditer(rb">OK(.*?)\x04(.*?)\x04", text, re.S):
-        results.append((m.group(1), m.group(2)))
-    tail = text[text.rfind(b">") + 1:] if b">" in text else text
-    return results, tail.decode(errors="replace"), proc.returncode
+def read_until(proc, marker, deadline):
+    """What the board prints up to and including marker (all it printed if it stopped first)."""
+    got = b""
+    while not got.endswith(marker):
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"no {marker!r} from the board; it printed {got[-300:]!r}")
+        byte = proc.stdout.read(1)
+        if not byte:
+            break
+        got += byte
+    return got
+
+
+def board_session(image, program_text, timeout, qemu_args=()):
+    """Boots the image, waits for its prompt (bytes sent before the UART is on are lost), sends
+    one program, then ends the run. Returns everything the board printed."""
+    proc = subprocess.Popen(["qemu-system-arm", "-M", "mps2-an505", "-nographic", "-semihosting",
+                             *qemu_args, "-kernel", image], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + timeout
+    try:
+        text = read_until(proc, b">", deadline)
+        proc.stdin.write(program_text + CTRL_D)
+        proc.stdin.flush()
+        text += read_until(proc, b" us\r\n>", deadline)
+        proc.stdin.write(CTRL_D)
+        proc.stdin.flush()
+        text += proc.stdout.read()
+        proc.wait(timeout=max(1, deadline - time.monotonic()))
+    finally:
+        proc.kill()
+        proc.wait()
+    return text.replace(b"\r\n", b"\n")
+
+
+def run_on_board(image, program, timeout):
+    """The program's output and error text, and the run's closing report."""
+    text = board_session(image, open(program, "rb").read(), timeout)
+    m = re.search(rb">OK(.*?)\x04(.*?)\x04", text, re.S)
+    tail = text[text.rfind(b">") + 1:].decode(errors="replace")
+    return (m.group(1), m.group(2)) if m else None, tail
 
 
 def run_on_host(ketch, program):
@@ -60,9 +90,14 @@ def same_run(board, host):
 
 
 def image_size(image):
+    """text, data and bss as arm-none-eabi-size counts them, and the part of bss in the main RAM
+    bank (the port heap's pool in the second bank is bss too)."""
     out = subprocess.run(["arm-none-eabi-size", image], stdout=subprocess.PIPE, check=True, text=True).stdout
     text, data, bss = (int(v) for v in out.splitlines()[1].split()[:3])
-    return text, data, bss
+    sections = subprocess.run(["arm-none-eabi-size", "-A", image], stdout=subprocess.PIPE, check=True,
+                              text=True).stdout
+    main_bss = sum(int(line.split()[1]) for line in sections.splitlines() if line.startswith(".bss "))
+    return text, data, bss, main_bss
 
 
 def main():
@@ -80,12 +115,12 @@ def main():
             if line.strip() and not line.startswith("#"):
                 expected.add(line.split()[0])
 
-    text, data, bss = image_size(args.image)
-    print(f"image: text {text} data {data} bss {bss}")
+    text, data, bss, main_bss = image_size(args.image)
+    print(f"image: text {text} data {data} bss {bss} (in the main RAM bank: {main_bss})")
     failures = []
     if text + data > FLASH_BYTES:
         failures.append(f"image of {text + data} bytes outgrows the {FLASH_BYTES}-byte flash")
-    free_ram = RAM_BYTES - data - bss - STACK_BYTES
+    free_ram = RAM_BYTES - data - main_bss - STACK_BYTES
     if free_ram < MIN_FREE_RAM_BYTES:
         failures.append(f"static RAM leaves {free_ram} bytes, less than {MIN_FREE_RAM_BYTES}")
 
@@ -94,13 +129,17 @@ def main():
     # One boot per program, as the host build runs one process per program.
     for program in args.programs:
         name = os.path.basename(program)
-        results, tail, rc = run_on_board(args.image, [program], args.timeout)
+        try:
+            result, tail = run_on_board(args.image, program, args.timeout)
+        except TimeoutError as e:
+            failures.append(f"{name}: {e}")
+            continue
         m = re.search(r"stack high water (\d+) bytes", tail)
-        if not results or m is None:
+        if result is None or m is None:
             failures.append(f"{name}: no answer from the board: {tail[-300:]!r}")
             continue
         high_water = max(high_water, int(m.group(1)))
-        board = results[0][0] + results[0][1]
+        board = result[0] + result[1]
         host = run_on_host(args.ketch, program)
         if name in expected:
             print(f"{name}: differs on purpose, not compared")
