@@ -1,5 +1,5 @@
 // The built-in functions that reach attributes and namespaces: getattr, setattr, delattr,
-// hasattr, dir, globals and locals.
+// hasattr, dir, vars, globals and locals.
 
 #include "py/builtins.h"
 #include "py/objexcept.h"
@@ -53,7 +53,25 @@ kt_obj_t builtin_hasattr(kt_obj_t obj, kt_obj_t name) {
 }
 
 kt_obj_t builtin_globals() { return KT_OBJ_FROM_PTR(kt_globals_get()); }
-kt_obj_t builtin_locals() { return KT_OBJ_FROM_PTR(kt_locals_get()); }
+
+// A class body whose namespace is a dict subclass has that object as its locals.
+kt_obj_t builtin_locals() {
+    kt_obj_t mapping = kt_locals_mapping_get();
+    return mapping != KT_OBJ_NULL ? mapping : KT_OBJ_FROM_PTR(kt_locals_get());
+}
+
+// vars(obj) is obj.__dict__; vars() the current locals.
+kt_obj_t builtin_vars(size_t n_args, const kt_obj_t *args) {
+    if (n_args == 0) {
+        return builtin_locals();
+    }
+    kt_obj_t dest[2];
+    kt_load_method_protected(args[0], KT_QSTR___dict__, dest, false);
+    if (dest[0] == KT_OBJ_NULL) {
+        kt_raise_TypeError(KT_ERROR_TEXT("vars() argument must have __dict__ attribute"));
+    }
+    return value_of(dest);
+}
 
 // The keys of the current locals, in table order.
 kt_obj_t local_names() {
@@ -106,3 +124,4 @@ KT_DEFINE_CONST_FUN_OBJ_2(kt_builtin_hasattr_obj, builtin_hasattr);
 KT_DEFINE_CONST_FUN_OBJ_0(kt_builtin_globals_obj, builtin_globals);
 KT_DEFINE_CONST_FUN_OBJ_0(kt_builtin_locals_obj, builtin_locals);
 KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_builtin_dir_obj, 0, 1, builtin_dir);
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(kt_builtin_vars_obj, 0, 1, builtin_vars);

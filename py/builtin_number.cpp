@@ -7,6 +7,7 @@
 #include "py/objfloat.h"
 #include "py/objint.h"
 #include "py/objstr.h"
+#include "py/objtype.h"
 #include "py/print.h"
 #include "py/runtime.h"
 #include "py/vstr.h"
@@ -89,10 +90,10 @@ kt_obj_t builtin_round(size_t n_args, const kt_obj_t *args) {
 }
 
 // The integer in the given base with its prefix (0b, 0o, 0x), after the sign.
-kt_obj_t int_with_prefix(kt_obj_t x, unsigned base) {
-    x = as_int_maybe(x);
-    if (!is_int(x)) {
-        kt_raise_TypeError_int_conversion(x);
+kt_obj_t int_with_prefix(kt_obj_t x_in, unsigned base) {
+    kt_obj_t x = kt_obj_index_value(x_in); // an int subclass's value, an __index__
+    if (x == KT_OBJ_NULL) {
+        kt_raise_TypeError_int_conversion(x_in);
     }
     vstr_t v;
     kt_print_t out;

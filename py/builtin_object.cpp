@@ -21,13 +21,7 @@ kt_obj_t builtin_hash(kt_obj_t o) { return kt_unary_op(KT_UNARY_OP_HASH, o); }
 kt_obj_t builtin_id(kt_obj_t o) { return kt_obj_id(o); }
 kt_obj_t builtin_len(kt_obj_t o) { return kt_obj_len(o); }
 
-kt_obj_t builtin_repr(kt_obj_t o) {
-    vstr_t v;
-    kt_print_t out;
-    vstr_init_print(&v, 16, &out);
-    kt_obj_print_helper(&out, o, PRINT_REPR);
-    return kt_obj_new_str_from_utf8_vstr(&v);
-}
+kt_obj_t builtin_repr(kt_obj_t o) { return kt_obj_text(o, PRINT_REPR); }
 
 kt_obj_t builtin_chr(kt_obj_t o) {
     kt_int_t c = kt_obj_get_int(o);

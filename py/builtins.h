@@ -50,6 +50,7 @@ extern const kt_obj_fun_builtin_var_t kt_builtin_round_obj;
 extern const kt_obj_fun_builtin_fixed_t kt_builtin_setattr_obj;
 extern const kt_obj_fun_builtin_var_t kt_builtin_sorted_obj;
 extern const kt_obj_fun_builtin_var_t kt_builtin_sum_obj;
+extern const kt_obj_fun_builtin_var_t kt_builtin_vars_obj;
 // The file open of the file system; a program without one has a stand-in that refuses.
 extern const kt_obj_fun_builtin_var_t kt_vfs_open_obj;
 

@@ -92,6 +92,7 @@ KT_CONSTINIT const kt_rom_map_elem_t builtins_table[] = {
     {KT_ROM_QSTR(KT_QSTR_setattr), KT_ROM_PTR(&kt_builtin_setattr_obj)},
     {KT_ROM_QSTR(KT_QSTR_sorted), KT_ROM_PTR(&kt_builtin_sorted_obj)},
     {KT_ROM_QSTR(KT_QSTR_sum), KT_ROM_PTR(&kt_builtin_sum_obj)},
+    {KT_ROM_QSTR(KT_QSTR_vars), KT_ROM_PTR(&kt_builtin_vars_obj)},
 
     // Constants.
     {KT_ROM_QSTR(KT_QSTR_Ellipsis), kt_const_ellipsis},

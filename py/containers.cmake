@@ -22,6 +22,9 @@ add_library(ketch_containers STATIC
   ${CMAKE_CURRENT_LIST_DIR}/objsuper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objtuple.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objtype.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objtype_attr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objtype_new.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objtype_special.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sequence.cpp)
 add_dependencies(ketch_containers ketch_qstr_generated)
 target_link_libraries(ketch_containers PUBLIC ketch_vm ketch_core)

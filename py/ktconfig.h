@@ -30,6 +30,8 @@ typedef float kt_float_t;   // floats are single precision, as on the board's FP
 #define KT_LIKELY(x) __builtin_expect(!!(x), 1)
 #define KT_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #define KT_NORETURN [[noreturn]]
+// A rarely taken path kept out of its caller, so the common one stays short.
+#define KT_NOINLINE __attribute__((noinline))
 
 // AddressSanitizer is on: GCC says so with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)

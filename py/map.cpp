@@ -751,3 +751,15 @@ void kt_set_clear(kt_set_t *set) {
     set->used = 0;
     set->table = nullptr;
 }
+
+size_t kt_map_to_pairs(const kt_map_t *map, kt_obj_t *out) {
+    size_t n = 0;
+    for (size_t i = 0; i < map->alloc; ++i) {
+        if (kt_map_slot_is_filled(map, i)) {
+            out[2 * n] = map->table[i].key;
+            out[2 * n + 1] = map->table[i].value;
+            ++n;
+        }
+    }
+    return n;
+}

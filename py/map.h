@@ -55,6 +55,10 @@ bool kt_map_pop_last(kt_map_t *map, kt_map_elem_t *out);
 // Moves a live entry of the map to the end of the insertion order, or to the front.
 void kt_map_move_entry(kt_map_t *map, kt_map_elem_t *e, bool to_end);
 
+// Writes the live entries as key, value pairs into out (room for 2 * used words), in order;
+// returns how many pairs.
+size_t kt_map_to_pairs(const kt_map_t *map, kt_obj_t *out);
+
 // Whether entry i holds a live key. Iterating i over 0..alloc visits the live entries in
 // insertion order.
 inline bool kt_map_slot_is_filled(const kt_map_t *map, size_t i) {

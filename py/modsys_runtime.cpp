@@ -41,14 +41,15 @@ kt_obj_t sys_setrecursionlimit(kt_obj_t limit_in) {
     }
     size_t most = kt_recursion_limit_max();
     size_t wanted = (size_t)limit < most ? (size_t)limit : most;
-    size_t depth = KT_STATE_THREAD(recursion_depth);
+    size_t depth = kt_recursion_depth();
     if (wanted <= depth) {
-        kt_raise_msg_varg(&kt_type_RuntimeError, // RECURSIONERROR
+        kt_raise_msg_varg(&kt_type_RecursionError,
                           KT_ERROR_TEXT("cannot set the recursion limit to %d at the recursion depth %d: the limit is "
                                         "too low"),
                           (int)limit, (int)depth);
     }
     KT_STATE_THREAD(recursion_limit) = wanted;
+    KT_STATE_THREAD(recursion_room) = wanted - depth;
     return kt_const_none;
 }
 
@@ -84,8 +85,8 @@ size_t size_of(kt_obj_t o) {
     if (type == &kt_type_bytearray || type == &kt_type_array) {
         return own + gc_nbytes(((const kt_obj_array_t *)p)->items);
     }
-    if (kt_obj_is_instance_type(type)) {
-        return own + gc_nbytes(((const kt_obj_instance_t *)p)->members.table);
+    if (kt_obj_type_makes_instances(type)) {
+        return own + gc_nbytes(kt_obj_instance_members((kt_obj_instance_t *)p)->table);
     }
     return own;
 }

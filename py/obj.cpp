@@ -12,6 +12,7 @@
 #include "py/print.h"
 #include "py/stackctrl.h"
 #include "py/state.h"
+#include "py/vstr.h"
 #include "supervisor/shared/background_callback.h"
 
 namespace {
@@ -448,6 +449,14 @@ void kt_obj_print_helper(const kt_print_t *print, kt_obj_t o, kt_print_kind_t ki
 }
 
 void kt_obj_print(kt_obj_t o, kt_print_kind_t kind) { kt_obj_print_helper(&kt_sys_stdout_print, o, kind); }
+
+kt_obj_t kt_obj_text(kt_obj_t o, kt_print_kind_t kind) {
+    vstr_t text;
+    kt_print_t print;
+    vstr_init_print(&text, 16, &print);
+    kt_obj_print_helper(&print, o, kind);
+    return kt_obj_new_str_from_utf8_vstr(&text);
+}
 
 const void *kt_proto_get(uint16_t name, kt_obj_t o) {
     const kt_obj_type_t *t = kt_obj_get_type(o);

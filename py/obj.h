@@ -172,6 +172,10 @@ union kt_obj_type_slot_t {
 #define KT_TYPE_FLAG_USER_CLASS (0x0200)
 #define KT_TYPE_FLAG_STACK_SLICE (0x0400)
 #define KT_TYPE_FLAG_JSON (0x0800)
+// A run-time class that derives from type (a metaclass): its instances are classes.
+#define KT_TYPE_FLAG_METACLASS (0x1000)
+// A run-time class whose instances hold only the names of its __slots__ (and its bases').
+#define KT_TYPE_FLAG_SLOTS (0x2000)
 #define KT_TYPE_FLAGS_USER_CLASS_DEFAULT (0x021c)
 
 // The slots, in the order of their index bytes.
@@ -444,6 +448,8 @@ void kt_get_buffer_raise(kt_obj_t o, kt_buffer_info_t *info, kt_uint_t flags);
 
 void kt_obj_print_helper(const kt_print_t *print, kt_obj_t o, kt_print_kind_t kind);
 void kt_obj_print(kt_obj_t o, kt_print_kind_t kind);
+// The object's text as a str: str() for PRINT_STR, repr() for PRINT_REPR.
+kt_obj_t kt_obj_text(kt_obj_t o, kt_print_kind_t kind);
 void kt_obj_print_exception(const kt_print_t *print, kt_obj_t exc);
 void kt_obj_print_exception_with_limit(const kt_print_t *print, kt_obj_t exc, kt_int_t limit);
 

@@ -1,10 +1,7 @@
 // Bound methods: a callable paired with the object to pass as its first argument.
 
-#include <algorithm>
-
 #include "py/objfun.h"
 #include "py/print.h"
-#include "py/pystack.h"
 #include "py/runtime.h"
 
 namespace {
@@ -13,13 +10,7 @@ const kt_obj_bound_meth_t *bound_obj(kt_obj_t o) { return (const kt_obj_bound_me
 
 kt_obj_t bound_meth_call(kt_obj_t self_in, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     const kt_obj_bound_meth_t *self = bound_obj(self_in);
-    size_t n_words = n_args + 2 * n_kw;
-    kt_obj_t *all = (kt_obj_t *)kt_pystack_alloc((n_words + 1) * sizeof(kt_obj_t));
-    all[0] = self->self;
-    std::copy_n(args, n_words, all + 1);
-    kt_obj_t result = kt_call_function_n_kw(self->meth, n_args + 1, n_kw, all);
-    kt_pystack_free(all);
-    return result;
+    return kt_call_function_with_first(self->meth, self->self, n_args, n_kw, args);
 }
 
 void bound_meth_print(const kt_print_t *print, kt_obj_t self_in, kt_print_kind_t kind) {

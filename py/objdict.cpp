@@ -217,12 +217,27 @@ kt_obj_t dict_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
     }
 }
 
+// A subclass's __missing__ answers for a key the dict lacks; KT_OBJ_NULL when it has none.
+KT_NOINLINE kt_obj_t missing_of_subclass(kt_obj_t self, kt_obj_t key) {
+    if (kt_obj_is_dict_or_ordereddict(self)) {
+        return KT_OBJ_NULL;
+    }
+    kt_obj_t method[3] = {KT_OBJ_NULL, KT_OBJ_NULL, key};
+    kt_class_lookup_data_t lookup = {self, KT_QSTR___missing__, 0, method, false};
+    kt_obj_class_lookup(&lookup, kt_obj_get_type(self));
+    return method[0] != KT_OBJ_NULL ? kt_call_method_n_kw(1, 0, method) : KT_OBJ_NULL;
+}
+
 kt_obj_t dict_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
     kt_obj_dict_t *d = kt_obj_dict_self(self);
     if (value == KT_OBJ_SENTINEL) {
         kt_map_elem_t *e = kt_map_lookup(&d->map, index, KT_MAP_LOOKUP);
         if (e == nullptr) {
-            raise_key_error(index);
+            kt_obj_t missing = missing_of_subclass(self, index);
+            if (missing == KT_OBJ_NULL) {
+                raise_key_error(index);
+            }
+            return missing;
         }
         return e->value;
     }

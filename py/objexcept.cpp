@@ -481,7 +481,7 @@ bool kt_obj_is_native_exception_instance(kt_obj_t o) {
 }
 
 bool kt_obj_is_exception_type(kt_obj_t o) {
-    if (!kt_obj_is_exact_type(o, &kt_type_type)) {
+    if (!kt_obj_is_type(o)) {
         return false;
     }
     const kt_obj_type_t *t = (const kt_obj_type_t *)KT_OBJ_TO_PTR(o);

@@ -34,12 +34,10 @@ kt_obj_t kt_obj_fun_bc_call(kt_obj_t self_in, size_t n_args, size_t n_kw, const 
     code_state->n_state = (uint16_t)sig.n_state;
     kt_setup_code_state_after_sig(code_state, &sig, ip, n_args, n_kw, args);
 
-    kt_frame_enter();
     code_state->old_globals = kt_globals_get();
     kt_globals_set(kt_obj_fun_bc_get_globals(self));
     kt_vm_return_kind_t kind = kt_execute_bytecode(code_state, KT_OBJ_NULL);
     kt_globals_set(code_state->old_globals);
-    kt_frame_leave();
 
     kt_obj_t result = kind == KT_VM_RETURN_NORMAL ? *code_state->sp : code_state->state[0];
     kt_pystack_free(code_state);

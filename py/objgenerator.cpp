@@ -166,7 +166,6 @@ kt_vm_return_kind_t kt_obj_gen_resume(kt_obj_t self_in, kt_obj_t send_value, kt_
     } else if (send_value != kt_const_none) {
         kt_raise_TypeError(KT_ERROR_TEXT("can't send non-None value to a just-started generator"));
     }
-    kt_frame_enter();
     kt_obj_t inject = gen->pend_exc != kt_const_none ? gen->pend_exc : throw_value;
     gen->pend_exc = KT_OBJ_NULL;
 
@@ -174,7 +173,6 @@ kt_vm_return_kind_t kt_obj_gen_resume(kt_obj_t self_in, kt_obj_t send_value, kt_
     kt_globals_set(kt_obj_fun_bc_get_globals(cs->fun_bc));
     kt_vm_return_kind_t kind = kt_execute_bytecode(cs, inject);
     kt_globals_set(cs->old_globals);
-    kt_frame_leave();
     gen->pend_exc = kt_const_none;
 
     switch (kind) {

@@ -10,6 +10,7 @@
 #include "py/objint.h"
 #include "py/objslice.h"
 #include "py/objtuple.h"
+#include "py/objtype.h"
 #include "py/print.h"
 #include "py/runtime.h"
 
@@ -221,10 +222,11 @@ kt_obj_t range_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
 // ---- Subscripts ----
 
 kt_obj_t index_arg(kt_obj_t o, const char *what) {
-    if (!is_int(o)) {
+    kt_obj_t v = kt_obj_index_value(o);
+    if (v == KT_OBJ_NULL) {
         kt_raise_TypeError_varg(KT_ERROR_TEXT("%s, not %s"), what, kt_obj_get_type_str(o));
     }
-    return as_int(o);
+    return v;
 }
 
 // A slice bound against len: None gives absent, a negative one counts from the end, and the

@@ -103,6 +103,9 @@ void kt_unicode_check_decodable(int encoding, kt_obj_t object, const uint8_t *da
 // format_spec may be KT_OBJ_NULL for the empty one.
 kt_obj_t kt_obj_format(kt_obj_t value, kt_obj_t format_spec);
 void kt_format_into(struct vstr_t *out, kt_obj_t value, const char *format_spec, size_t spec_len);
+// A built-in type's own __format__ (int.__format__(self, s)): str(self) for the empty format_spec,
+// else the mini-language on the native value, never a subclass's own __format__.
+kt_obj_t kt_obj_format_natively(kt_obj_t self, kt_obj_t native, kt_obj_t format_spec);
 // An encoding name ("utf-8", "utf8" or "ascii") as a kt_encoding_t; LookupError otherwise.
 int kt_str_parse_encoding(kt_obj_t name);
 

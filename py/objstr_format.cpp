@@ -760,19 +760,43 @@ void kt_format_into(vstr_t *out, kt_obj_t value, const char *format_spec, size_t
     }
 }
 
-kt_obj_t kt_obj_format(kt_obj_t value, kt_obj_t format_spec) {
-    size_t spec_len = 0;
-    const char *spec_data = "";
-    if (format_spec != KT_OBJ_NULL) {
-        if (!kt_obj_is_str(format_spec)) {
-            kt_raise_TypeError_varg(KT_ERROR_TEXT("format() argument 2 must be str, not %s"),
-                                    kt_obj_get_type_str(format_spec));
-        }
-        spec_data = kt_obj_str_get_data(format_spec, &spec_len);
+namespace {
+
+const char *spec_text(kt_obj_t format_spec, size_t *len) {
+    *len = 0;
+    if (format_spec == KT_OBJ_NULL) {
+        return "";
     }
+    if (!kt_obj_is_str(format_spec)) {
+        kt_raise_TypeError_varg(KT_ERROR_TEXT("format() argument 2 must be str, not %s"),
+                                kt_obj_get_type_str(format_spec));
+    }
+    return kt_obj_str_get_data(format_spec, len);
+}
+
+} // namespace
+
+kt_obj_t kt_obj_format(kt_obj_t value, kt_obj_t format_spec) {
+    size_t spec_len;
+    const char *spec_data = spec_text(format_spec, &spec_len);
     vstr_t out;
     vstr_init(&out, 16);
     kt_format_into(&out, value, spec_data, spec_len);
+    return kt_obj_new_str_from_vstr(&out);
+}
+
+kt_obj_t kt_obj_format_natively(kt_obj_t self, kt_obj_t native, kt_obj_t format_spec) {
+    size_t spec_len;
+    const char *spec_data = spec_text(format_spec, &spec_len);
+    vstr_t out;
+    vstr_init(&out, 16);
+    if (spec_len == 0) {
+        add_str_of(&out, self);
+    } else if (formats_natively(native)) {
+        format_native(&out, native, spec_data, spec_len);
+    } else {
+        raise_unsupported_spec(self);
+    }
     return kt_obj_new_str_from_vstr(&out);
 }
 

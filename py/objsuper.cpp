@@ -18,8 +18,10 @@ void check_super_args(kt_obj_t type, kt_obj_t obj) {
     if (!kt_obj_is_type(type)) {
         kt_raise_TypeError_varg(KT_ERROR_TEXT("super() argument 1 must be a type, not %s"), kt_obj_get_type_str(type));
     }
-    kt_obj_t cls = kt_obj_is_type(obj) ? obj : KT_OBJ_FROM_PTR(kt_obj_get_type(obj));
-    if (!kt_obj_is_subclass_fast(cls, type)) {
+    // A class method's super() binds to a subclass; any other to an instance (a class too,
+    // when it is an instance of a metaclass).
+    bool class_level = kt_obj_is_type(obj) && kt_obj_is_subclass_fast(obj, type);
+    if (!class_level && !kt_obj_is_subclass_fast(KT_OBJ_FROM_PTR(kt_obj_get_type(obj)), type)) {
         kt_raise_TypeError(KT_ERROR_TEXT("super(type, obj): obj must be an instance or subtype of type"));
     }
 }
@@ -61,6 +63,13 @@ void lookup_after(const kt_obj_type_t *type, kt_class_lookup_data_t *lookup) {
                     kt_obj_class_lookup(lookup, (const kt_obj_type_t *)KT_OBJ_TO_PTR(items[i]));
                 }
             }
+        }
+    }
+    if (lookup->dest[0] == KT_OBJ_NULL && kt_obj_is_instance_type(type)) {
+        // A native base's operations as methods: super().__new__(cls, ...), super().__getitem__(i).
+        const kt_obj_type_t *native = kt_obj_class_native_base(type);
+        if (native != nullptr && kt_obj_special_method_for_super(native, lookup->obj, lookup->attr, lookup->dest)) {
+            return;
         }
     }
     if (lookup->dest[0] == KT_OBJ_NULL) {

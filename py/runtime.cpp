@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "py/modulecontext.h"
+#include "py/nlr.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objlist.h"
@@ -79,9 +80,30 @@ void dict_delete(kt_obj_dict_t *dict, qstr qst) {
 
 } // namespace
 
+namespace {
+
+// A class body's namespace of a dict subclass answers through its own __getitem__; a missing
+// name goes on to the globals.
+kt_obj_t mapping_lookup(kt_obj_t mapping, qstr qst) {
+    nlr_buf_t nlr;
+    if (nlr_push(&nlr) == 0) {
+        kt_obj_t v = kt_obj_subscr(mapping, kt_obj_new_qstr(qst), KT_OBJ_SENTINEL);
+        nlr_pop();
+        return v;
+    }
+    kt_obj_t exc = KT_OBJ_FROM_PTR(nlr.ret_val);
+    if (!kt_obj_exception_match(exc, &kt_type_KeyError)) {
+        nlr_raise(exc);
+    }
+    return KT_OBJ_NULL;
+}
+
+} // namespace
+
 kt_obj_t kt_load_name(qstr qst) {
     if (kt_locals_get() != kt_globals_get()) {
-        kt_obj_t v = dict_lookup(kt_locals_get(), qst);
+        kt_obj_t mapping = kt_locals_mapping_get();
+        kt_obj_t v = mapping != KT_OBJ_NULL ? mapping_lookup(mapping, qst) : dict_lookup(kt_locals_get(), qst);
         if (v != KT_OBJ_NULL) {
             return v;
         }
@@ -160,6 +182,11 @@ kt_obj_t kt_load_build_class() {
 }
 
 void kt_store_name(qstr qst, kt_obj_t obj) {
+    kt_obj_t mapping = kt_locals_mapping_get();
+    if (mapping != KT_OBJ_NULL) {
+        kt_obj_subscr(mapping, kt_obj_new_qstr(qst), obj);
+        return;
+    }
     kt_obj_dict_store(KT_OBJ_FROM_PTR(kt_locals_get()), kt_obj_new_qstr(qst), obj);
 }
 
@@ -167,7 +194,14 @@ void kt_store_global(qstr qst, kt_obj_t obj) {
     kt_obj_dict_store(KT_OBJ_FROM_PTR(kt_globals_get()), kt_obj_new_qstr(qst), obj);
 }
 
-void kt_delete_name(qstr qst) { dict_delete(kt_locals_get(), qst); }
+void kt_delete_name(qstr qst) {
+    kt_obj_t mapping = kt_locals_mapping_get();
+    if (mapping != KT_OBJ_NULL) {
+        kt_obj_subscr(mapping, kt_obj_new_qstr(qst), KT_OBJ_NULL);
+        return;
+    }
+    dict_delete(kt_locals_get(), qst);
+}
 
 void kt_delete_global(qstr qst) { dict_delete(kt_globals_get(), qst); }
 

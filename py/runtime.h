@@ -8,6 +8,7 @@
 #include "py/builtins.h"
 #include "py/obj.h"
 #include "py/objdict.h"
+#include "py/pystack.h"
 #include "py/state.h"
 
 // ---- Start and stop ---------------------------------------------------------------------------
@@ -18,7 +19,14 @@ void kt_deinit();
 // ---- Names --------------------------------------------------------------------------------------
 
 inline kt_obj_dict_t *kt_locals_get() { return KT_STATE_THREAD(dict_locals); }
-inline void kt_locals_set(kt_obj_dict_t *d) { KT_STATE_THREAD(dict_locals) = d; }
+// A class body's namespace may be a dict subclass (a metaclass's __prepare__): its own methods
+// then see the body's name stores, loads and deletes; d is the dict it holds.
+inline void kt_locals_set_mapping(kt_obj_dict_t *d, kt_obj_t mapping) {
+    KT_STATE_THREAD(dict_locals) = d;
+    KT_STATE_THREAD(locals_mapping) = mapping;
+}
+inline void kt_locals_set(kt_obj_dict_t *d) { kt_locals_set_mapping(d, KT_OBJ_NULL); }
+inline kt_obj_t kt_locals_mapping_get() { return KT_STATE_THREAD(locals_mapping); }
 inline kt_obj_dict_t *kt_globals_get() { return KT_STATE_THREAD(dict_globals); }
 inline void kt_globals_set(kt_obj_dict_t *d) { KT_STATE_THREAD(dict_globals) = d; }
 
@@ -55,6 +63,20 @@ kt_obj_t kt_call_function_0(kt_obj_t fun);
 kt_obj_t kt_call_function_1(kt_obj_t fun, kt_obj_t arg);
 kt_obj_t kt_call_function_2(kt_obj_t fun, kt_obj_t arg1, kt_obj_t arg2);
 kt_obj_t kt_call_function_n_kw(kt_obj_t fun, size_t n_args, size_t n_kw, const kt_obj_t *args);
+// Calls fun with first before the positional arguments (args: n_args, then n_kw pairs). Inline:
+// every method call of an instance and every bound method runs it.
+inline kt_obj_t kt_call_function_with_first(kt_obj_t fun, kt_obj_t first, size_t n_args, size_t n_kw,
+                                            const kt_obj_t *args) {
+    size_t n_words = n_args + 2 * n_kw;
+    kt_obj_t *all = (kt_obj_t *)kt_pystack_alloc((n_words + 1) * sizeof(kt_obj_t));
+    all[0] = first;
+    for (size_t i = 0; i < n_words; ++i) {
+        all[i + 1] = args[i];
+    }
+    kt_obj_t result = kt_call_function_n_kw(fun, n_args + 1, n_kw, all);
+    kt_pystack_free(all);
+    return result;
+}
 kt_obj_t kt_call_method_n_kw(size_t n_args, size_t n_kw, const kt_obj_t *args);
 kt_obj_t kt_call_method_n_kw_var(bool have_self, size_t n_args_n_kw, const kt_obj_t *args);
 // Calls fun(arg) inside a catch point; an exception is printed to the console and gives null.

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool is_type_object(kt_obj_t o) { return kt_obj_is_exact_type(o, &kt_type_type); }
+bool is_type_object(kt_obj_t o) { return kt_obj_is_type(o); }
 
 const kt_obj_type_t *parent_of(const kt_obj_type_t *t) {
     if (!KT_OBJ_TYPE_HAS_SLOT(t, parent)) {
@@ -20,7 +20,7 @@ const kt_obj_type_t *parent_of(const kt_obj_type_t *t) {
     }
     const kt_obj_type_t *p = (const kt_obj_type_t *)KT_OBJ_TYPE_GET_SLOT(t, parent);
     // A tuple of bases: follow the first one.
-    return p->base.type == &kt_type_type ? p : nullptr;
+    return kt_obj_is_type(KT_OBJ_FROM_PTR(p)) ? p : nullptr;
 }
 
 kt_obj_dict_t *locals_of(const kt_obj_type_t *type) {
@@ -43,6 +43,23 @@ bool lookup_in_locals(kt_obj_t obj, const kt_obj_type_t *type, qstr attr, kt_obj
     }
     kt_convert_member_lookup(obj, type, e->value, dest);
     return true;
+}
+
+// Where an attribute not in its type's table comes from: a class's bases when the class has no
+// attribute slot of its own, a native object's operations as methods and what every object has.
+// Out of line, so the common lookups stay short.
+KT_NOINLINE void load_method_elsewhere(kt_obj_t obj, const kt_obj_type_t *type, qstr attr, kt_obj_t *dest) {
+    if (is_type_object(obj)) {
+        for (const kt_obj_type_t *t = (const kt_obj_type_t *)KT_OBJ_TO_PTR(obj); t != nullptr; t = parent_of(t)) {
+            if (lookup_in_locals(KT_OBJ_NULL, t, attr, dest)) {
+                return;
+            }
+        }
+        return;
+    }
+    if (!kt_obj_is_instance_type(type)) {
+        kt_obj_special_method_of(obj, attr, dest);
+    }
 }
 
 } // namespace
@@ -104,14 +121,7 @@ void kt_load_method_maybe(kt_obj_t obj, qstr attr, kt_obj_t *dest) {
     if (lookup_in_locals(obj, type, attr, dest)) {
         return;
     }
-    // A class without its own attribute slot: its methods and constants, along the bases.
-    if (is_type_object(obj)) {
-        for (const kt_obj_type_t *t = (const kt_obj_type_t *)KT_OBJ_TO_PTR(obj); t != nullptr; t = parent_of(t)) {
-            if (lookup_in_locals(KT_OBJ_NULL, t, attr, dest)) {
-                return;
-            }
-        }
-    }
+    load_method_elsewhere(obj, type, attr, dest);
 }
 
 void kt_load_method(kt_obj_t obj, qstr attr, kt_obj_t *dest) {

@@ -13,17 +13,19 @@ struct saved_namespaces_t {
     nlr_jump_callback_node_t node; // first, so the callback gets the record
     kt_obj_dict_t *globals;
     kt_obj_dict_t *locals;
+    kt_obj_t locals_mapping;
 };
 
 void restore_namespaces(nlr_jump_callback_node_t *node) {
     saved_namespaces_t *saved = (saved_namespaces_t *)node;
     kt_globals_set(saved->globals);
-    kt_locals_set(saved->locals);
+    kt_locals_set_mapping(saved->locals, saved->locals_mapping);
 }
 
 void save_namespaces(saved_namespaces_t *saved) {
     saved->globals = kt_globals_get();
     saved->locals = kt_locals_get();
+    saved->locals_mapping = kt_locals_mapping_get();
     nlr_push_jump_callback(&saved->node, restore_namespaces);
 }
 

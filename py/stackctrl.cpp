@@ -25,15 +25,8 @@ bool kt_cstack_is_low(unsigned divisor) {
     return kt_stack_usage() >= limit - limit / divisor;
 }
 
-void kt_cstack_check() {
-    if (kt_stack_usage() >= KT_STATE_THREAD(stack_limit)) {
-        kt_raise_recursion_depth();
-    }
-}
-
-void kt_recursion_limit_exceeded() {
-    --KT_STATE_THREAD(recursion_depth);
-    kt_raise_recursion_depth();
+kt_obj_t kt_recursion_error() {
+    return kt_obj_new_exception_msg(&kt_type_RecursionError, KT_ERROR_TEXT("maximum recursion depth exceeded"));
 }
 
 size_t kt_recursion_limit_max() {
@@ -44,7 +37,7 @@ size_t kt_recursion_limit_max() {
 
 void kt_recursion_init() {
     constexpr size_t default_limit = 1000;
-    KT_STATE_THREAD(recursion_depth) = 0;
     size_t most = kt_recursion_limit_max();
     KT_STATE_THREAD(recursion_limit) = most < default_limit ? most : default_limit;
+    KT_STATE_THREAD(recursion_room) = KT_STATE_THREAD(recursion_limit);
 }

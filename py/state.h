@@ -29,6 +29,7 @@ struct kt_state_thread_t {
     uint16_t gc_lock_depth;
     // The collector scans from here ...
     kt_obj_dict_t *dict_locals;
+    kt_obj_t locals_mapping; // a dict subclass whose dict is dict_locals, seeing every name op
     kt_obj_dict_t *dict_globals;
     nlr_buf_t *nlr_top;
     nlr_jump_callback_node_t *nlr_jump_callback_top;
@@ -36,7 +37,7 @@ struct kt_state_thread_t {
     kt_obj_t stop_iteration_arg;
     struct kt_code_state_t *running_code_state; // the innermost activation the interpreter runs
     kt_warnings_action_t warnings_action;
-    size_t recursion_depth; // Python frames running (calls and resumed generators)
+    size_t recursion_room;  // Python frames that may still start (the limit less those running)
     size_t recursion_limit; // sys.getrecursionlimit()
 };
 

@@ -20,6 +20,7 @@
 #include "py/objtuple.h"
 #include "py/objtype.h"
 #include "py/runtime.h"
+#include "py/stackctrl.h"
 #include "py/smallint.h"
 #include "supervisor/shared/background_callback.h"
 
@@ -28,7 +29,8 @@ namespace {
 // An attribute of an instance of a user class that its members and its class answer the same
 // way as the general lookup does: all but the two names that lookup treats first.
 inline bool is_plain_instance_lookup(kt_obj_t obj, qstr attr) {
-    return kt_obj_is_obj(obj) && (((kt_obj_base_t *)KT_OBJ_TO_PTR(obj))->type->flags & KT_TYPE_FLAG_USER_CLASS) &&
+    // Classes made by a metaclass are user-class objects too, but not instance records.
+    return kt_obj_is_obj(obj) && kt_obj_type_makes_instances(((kt_obj_base_t *)KT_OBJ_TO_PTR(obj))->type) &&
            attr != KT_QSTR___class__ && attr != KT_QSTR___next__;
 }
 
@@ -38,7 +40,8 @@ inline kt_map_elem_t *instance_member(kt_obj_t obj, qstr attr) {
     if (!kt_obj_instance_name_maybe_member(attr)) {
         return nullptr;
     }
-    return kt_map_lookup(&((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj))->members, kt_obj_new_qstr(attr), KT_MAP_LOOKUP);
+    return kt_map_lookup(kt_obj_instance_members((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj)), kt_obj_new_qstr(attr),
+                         KT_MAP_LOOKUP);
 }
 
 // Small-int words compare like their values: the tag bit is the same on both sides.
@@ -364,7 +367,7 @@ run_code_state:
         // An instance of a user class: its own members come first, then its class, without the
         // general lookup machinery; what neither answers takes the general path, which raises.
         if (is_plain_instance_lookup(obj, qst)) {
-            kt_map_elem_t *member = kt_map_lookup(&((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj))->members,
+            kt_map_elem_t *member = kt_map_lookup(kt_obj_instance_members((kt_obj_instance_t *)KT_OBJ_TO_PTR(obj)),
                                                   kt_obj_new_qstr(qst), KT_MAP_LOOKUP);
             if (member != nullptr) {
                 SET_TOP(member->value);
@@ -1027,11 +1030,18 @@ exception_handler: {
 
 } // namespace
 
+// Every frame that runs, a call's or a resumed generator's, counts towards the recursion limit;
+// one beyond it ends as by an exception, so the caller restores what it set up.
 kt_vm_return_kind_t kt_execute_bytecode(kt_code_state_t *code_state, kt_obj_t inject_exc) {
+    if (!kt_frame_enter()) {
+        code_state->state[0] = kt_recursion_error();
+        return KT_VM_RETURN_EXCEPTION;
+    }
     code_state->prev_running = KT_STATE_THREAD(running_code_state);
     KT_STATE_THREAD(running_code_state) = code_state;
     kt_vm_return_kind_t kind = execute(code_state, inject_exc);
     KT_STATE_THREAD(running_code_state) = code_state->prev_running;
+    kt_frame_leave();
     return kind;
 }
 

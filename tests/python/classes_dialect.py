@@ -1,7 +1,6 @@
 # Where classes differ from CPython on purpose (the expected output is this system's):
 # - lookup is depth first, left to right, not C3, so in a diamond Base comes before Right,
 #   for methods and for super() alike;
-# - an instance's __dict__ is a read-only copy;
 # - a class that already has subclasses cannot gain a property or other special accessor;
 # - instances print with the bare class name;
 # - the list of a list subclass exists only once __init__ has made it (or returned): until
@@ -40,13 +39,6 @@ print(Join().who(), Join().chain())
 class Bag:
     def __init__(self):
         self.x = 1
-
-
-b = Bag()
-try:
-    b.__dict__["y"] = 2
-except TypeError:
-    print("__dict__ is read-only", hasattr(b, "y"))
 
 
 class Ten:

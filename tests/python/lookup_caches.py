@@ -297,3 +297,24 @@ for name in names:
     setattr(Gadget, name, lambda self, name=name: "class " + name)
 for name in names:
     exec("print(lone.%s(), Gadget().%s())" % (name, name))
+
+# Attributes given through an instance's __dict__ (the dict stands for its members) shadow the
+# class's methods that calls have already found there.
+class Parcel:
+    def stamp(self):
+        return "class stamp"
+
+    def seal(self):
+        return "class seal"
+
+    def wrap(self):
+        return "class wrap"
+
+
+p, q, r = Parcel(), Parcel(), Parcel()
+for _ in range(3):
+    print(p.stamp(), q.seal(), r.wrap())
+p.__dict__["stamp"] = lambda: "own stamp"
+q.__dict__.update(seal=lambda: "own seal")
+r.__dict__ = {"wrap": lambda: "own wrap"}
+print(p.stamp(), q.seal(), r.wrap(), Parcel().stamp())

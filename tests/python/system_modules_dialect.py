@@ -6,7 +6,10 @@
 # - errno has the board's numbers (ETIMEDOUT 116, not the desktop's 110) and errorcode;
 # - gc reports the heap with mem_free and mem_alloc;
 # - sys.print_exception writes the board's own report;
-# - sys.exit's code travels in SystemExit.
+# - sys.exit's code travels in SystemExit;
+# - float_info describes the board's floats (single precision, 22 bits of mantissa), int_info its
+#   16-bit big-integer digits without a length limit for their text, flags a program without a
+#   command line; getsizeof gives heap bytes (4 for a value held in its word).
 import __future__
 import __main__
 import errno
@@ -23,6 +26,10 @@ print(sys.version_info, sys.version_info >= (3, 4), sys.platform, sys.byteorder)
 print(sys.maxsize, type(sys.maxsize).__name__, sys.maxsize + 1, sys.maxsize == 2**31 - 1)
 print(sys.version.startswith("3.4.0; Lodestone "), usys is sys, type(sys.argv).__name__)
 print(sys.stdout, sys.stderr, sys.stdin)
+print(sys.float_info)
+print(sys.int_info)
+print(sys.flags)
+print(sys.getsizeof(1), sys.getsizeof(None), sys.getsizeof(1.5), sys.getsizeof([]) >= 16, sys.getrecursionlimit())
 print("sys" in sys.modules, "__main__" in sys.modules, __main__.__name__, __main__.sys is sys)
 sys.stdout.write("written\n")
 print(sys.stdout.write("n"), file=sys.stderr)
