@@ -177,6 +177,21 @@ void kt_bc_decode_prelude(const byte *code, kt_bc_prelude_t *prelude) {
     for (kt_uint_t i = 0; i < prelude->sig.n_pos_args + prelude->sig.n_kwonly_args; ++i) {
         p = kt_skip_uint(p);
     }
+    prelude->local_names = nullptr;
+    prelude->qualname_index = prelude->name_index;
+    if (p < prelude->info_end && *p == KT_BC_EXTRAS_MARK) {
+        ++p;
+        kt_uint_t extras = kt_decode_uint(&p);
+        if (extras & KT_BC_EXTRA_QUALNAME) {
+            prelude->qualname_index = kt_decode_uint(&p);
+        }
+        if (extras & KT_BC_EXTRA_LOCALS) {
+            prelude->local_names = p;
+            for (kt_uint_t n = kt_decode_uint(&p); n > 0; --n) {
+                p = kt_skip_uint(kt_skip_uint(p));
+            }
+        }
+    }
     prelude->line_table = p;
     prelude->cells = prelude->info_end;
     prelude->opcodes = prelude->cells + prelude->n_cell;

@@ -141,6 +141,19 @@ void check_code_info(kt_bcv_t *v, const byte *info, kt_uint_t n_info, const byte
         leading = leading && i < b->sig.n_pos_args && is_star_name(v, name);
         b->n_free += leading;
     }
+    if (c.p < c.end && *c.p == KT_BC_EXTRAS_MARK) {
+        ++c.p;
+        kt_uint_t extras = read_uint(&c, "code-info extras");
+        if (extras & KT_BC_EXTRA_QUALNAME) {
+            read_qstr_index(&c, "qualified name");
+        }
+        for (kt_uint_t n = (extras & KT_BC_EXTRA_LOCALS) ? read_uint(&c, "locals count") : 0; n > 0; --n) {
+            if (read_uint(&c, "local number") / 2 >= b->sig.n_state) {
+                fail_at(&c, "local beyond the frame");
+            }
+            read_qstr_index(&c, "local name");
+        }
+    }
     // The line-number table takes the rest; its reader stops at the section's end.
 }
 

@@ -1,7 +1,10 @@
 // The built-in functions that reach attributes and namespaces: getattr, setattr, delattr,
 // hasattr, dir, vars, globals and locals.
 
+#include "py/bc.h"
 #include "py/builtins.h"
+#include "py/objdict.h"
+#include "py/objfun.h"
 #include "py/objexcept.h"
 #include "py/objlist.h"
 #include "py/objstr.h"
@@ -54,8 +57,36 @@ kt_obj_t builtin_hasattr(kt_obj_t obj, kt_obj_t name) {
 
 kt_obj_t builtin_globals() { return KT_OBJ_FROM_PTR(kt_globals_get()); }
 
-// A class body whose namespace is a dict subclass has that object as its locals.
+// A snapshot of a function's variables, from the names its code keeps for locals(): unbound
+// ones are left out, captured ones read through their cell.
+kt_obj_t function_locals(const kt_code_state_t *cs, const byte *table) {
+    kt_obj_t dict = kt_obj_new_dict(0);
+    const byte *p = table;
+    for (kt_uint_t n = kt_decode_uint(&p); n > 0; --n) {
+        kt_uint_t slot = kt_decode_uint(&p);
+        qstr name = kt_obj_fun_bc_qstr(cs->fun_bc, kt_decode_uint(&p));
+        kt_obj_t value = cs->state[cs->n_state - 1 - slot / 2];
+        if ((slot & 1) && value != KT_OBJ_NULL && kt_obj_is_exact_type(value, &kt_type_cell)) {
+            value = kt_obj_cell_get(value);
+        }
+        if (value != KT_OBJ_NULL) {
+            kt_obj_dict_store(dict, kt_obj_new_qstr(name), value);
+        }
+    }
+    return dict;
+}
+
+// In a function: its variables. A class body whose namespace is a dict subclass has that
+// object as its locals; elsewhere the namespace the code runs in.
 kt_obj_t builtin_locals() {
+    const kt_code_state_t *cs = KT_STATE_THREAD(running_code_state);
+    if (cs != nullptr) {
+        kt_bc_prelude_t prelude;
+        kt_bc_decode_prelude(cs->fun_bc->bytecode, &prelude);
+        if (prelude.local_names != nullptr) {
+            return function_locals(cs, prelude.local_names);
+        }
+    }
     kt_obj_t mapping = kt_locals_mapping_get();
     return mapping != KT_OBJ_NULL ? mapping : KT_OBJ_FROM_PTR(kt_locals_get());
 }

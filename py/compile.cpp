@@ -153,6 +153,7 @@ size_t comp_next_label(compiler_t *comp) {
 scope_t *scope_new_and_link(compiler_t *comp, scope_kind_t kind, kt_parse_node_t pn) {
     scope_t *scope = scope_new(kind, pn, comp->source_file, 1);
     scope->parent = comp->scope_cur;
+    scope->qualname = scope_make_qualname(scope);
     if (comp->scope_last == nullptr) {
         comp->scope_head = scope;
     } else {
@@ -350,8 +351,8 @@ static void number_scope(compiler_t *comp, scope_t *scope) {
             if (pid->kind != ID_INFO_KIND_CELL && pid->kind != ID_INFO_KIND_FREE) {
                 continue;
             }
-            id_info_t *id = scope_find(scope, pid->qst);
-            if (id != nullptr && id->kind == ID_INFO_KIND_FREE) {
+            id_info_t *id = scope_find_free(scope, pid->qst);
+            if (id != nullptr) {
                 id->local_num = n_free++;
             }
         }
@@ -458,7 +459,7 @@ static void compile_scope_class(compiler_t *comp, scope_t *scope) {
     }
     compile_load_id(comp, KT_QSTR___name__);
     compile_store_id(comp, KT_QSTR___module__);
-    kt_emit_bc_load_const_str(emit, scope->simple_name);
+    kt_emit_bc_load_const_str(emit, scope->qualname);
     compile_store_id(comp, KT_QSTR___qualname__);
     compile_setup_annotations(comp);
     // classdef: NAME, bases, body, scope.

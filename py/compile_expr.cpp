@@ -762,8 +762,7 @@ void compile_make_function(compiler_t *comp, scope_t *scope, size_t n_pos_defaul
         if (id->kind != ID_INFO_KIND_CELL && id->kind != ID_INFO_KIND_FREE) {
             continue;
         }
-        id_info_t *child_id = scope_find(scope, id->qst);
-        if (child_id != nullptr && child_id->kind == ID_INFO_KIND_FREE) {
+        if (scope_find_free(scope, id->qst) != nullptr) {
             kt_emit_bc_load_local(emit, id->qst, id->local_num, KT_EMIT_IDOP_LOCAL_FAST);
             ++n_closed;
         }

@@ -43,6 +43,7 @@ add_library(ketch_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/objbool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objexcept.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objexcept_attr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/addedattrs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objexcept_group.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objexcept_print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objnone.cpp

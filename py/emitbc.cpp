@@ -3,6 +3,7 @@
 #include "py/emitbc.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "py/bc0.h"
 #include "py/misc.h"
@@ -265,6 +266,78 @@ static void write_param_names(emit_t *emit, scope_t *scope) {
     }
 }
 
+// Whether the function reads its own variables by name: it calls locals() or vars().
+static bool names_its_locals(scope_t *scope) {
+    if (!scope_kind_is_function_like(scope->kind)) {
+        return false;
+    }
+    for (qstr name : {(qstr)KT_QSTR_locals, (qstr)KT_QSTR_vars}) {
+        id_info_t *id = scope_find(scope, name);
+        if (id != nullptr && id->kind == ID_INFO_KIND_GLOBAL_EXPLICIT) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The order locals() shows them in: parameters by position, other variables, the captured
+// ones, then those taken from enclosing functions.
+static int locals_rank(const id_info_t *id) {
+    if (id->flags & ID_FLAG_IS_PARAM) {
+        return id->kind == ID_INFO_KIND_FREE ? 3 : 0;
+    }
+    switch (id->kind) {
+        case ID_INFO_KIND_LOCAL:
+            return 1;
+        case ID_INFO_KIND_CELL:
+            return 2;
+        case ID_INFO_KIND_FREE:
+            return 3;
+        default:
+            return -1;
+    }
+}
+
+static void write_local_names(emit_t *emit, scope_t *scope) {
+    kt_uint_t n = 0;
+    for (size_t i = 0; i < scope->id_info_len; ++i) {
+        n += locals_rank(&scope->id_info[i]) >= 0;
+    }
+    code_info_uint(emit, n);
+    for (int rank = 0; rank <= 3; ++rank) {
+        // Parameters go by local number, the rest in the order they were first seen.
+        size_t n_params = rank == 0 ? scope->num_locals : 1;
+        for (size_t num = 0; num < n_params; ++num) {
+            for (size_t i = 0; i < scope->id_info_len; ++i) {
+                id_info_t *id = &scope->id_info[i];
+                if (locals_rank(id) == rank && (rank != 0 || id->local_num == num)) {
+                    code_info_uint(emit, (kt_uint_t)id->local_num * 2 + (id->kind != ID_INFO_KIND_LOCAL));
+                    code_info_qstr(emit, id->qst);
+                }
+            }
+        }
+    }
+}
+
+// What only some functions need: the qualified name of one defined inside a function or a
+// class, the variable names of one that calls locals().
+static void write_extras(emit_t *emit, scope_t *scope) {
+    bool nested = scope_kind_is_function_like(scope->kind) && scope->parent != nullptr &&
+                  scope->parent->kind != SCOPE_MODULE;
+    kt_uint_t extras = (nested ? KT_BC_EXTRA_QUALNAME : 0) | (names_its_locals(scope) ? KT_BC_EXTRA_LOCALS : 0);
+    if (extras == 0) {
+        return;
+    }
+    code_info_byte(emit, KT_BC_EXTRAS_MARK);
+    code_info_uint(emit, extras);
+    if (nested) {
+        code_info_qstr(emit, scope->qualname);
+    }
+    if (extras & KT_BC_EXTRA_LOCALS) {
+        write_local_names(emit, scope);
+    }
+}
+
 void kt_emit_bc_start_pass(emit_t *emit, pass_kind_t pass, scope_t *scope) {
     emit->pass = pass;
     emit->stack_size = 0;
@@ -307,6 +380,7 @@ void kt_emit_bc_start_pass(emit_t *emit, pass_kind_t pass, scope_t *scope) {
     emit->info_start = emit->code_info_offset;
     code_info_qstr(emit, scope->simple_name);
     write_param_names(emit, scope);
+    write_extras(emit, scope);
 }
 
 // Allocates (or enlarges) the block for the sizes found in this pass.

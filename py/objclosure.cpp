@@ -33,9 +33,13 @@ void closure_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind)
     kt_obj_print_helper(print, closure_obj(self)->fun, kind);
 }
 
+// A closure answers for its function: attributes are read from and stored on it.
 void closure_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
+    kt_obj_t fun = closure_obj(self)->fun;
     if (dest[0] == KT_OBJ_NULL) {
-        kt_load_method_maybe(closure_obj(self)->fun, attr, dest);
+        kt_load_method_maybe(fun, attr, dest);
+    } else {
+        kt_obj_fun_bc_attr(fun, attr, dest);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "py/addedattrs.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objexcept_group.h"
@@ -28,28 +29,11 @@ kt_obj_t arg_or_none(const kt_obj_exception_t *e, size_t i) {
 
 // ---- Attributes added to the object -----------------------------------------------------------
 
-kt_obj_t added_attr(const kt_obj_exception_t *e, qstr attr) {
-    if (e->attrs == nullptr) {
-        return KT_OBJ_NULL;
-    }
-    kt_map_elem_t *elem = kt_map_lookup(&e->attrs->map, kt_obj_new_qstr(attr), KT_MAP_LOOKUP);
-    return elem == nullptr ? KT_OBJ_NULL : elem->value;
-}
+kt_obj_t added_attr(const kt_obj_exception_t *e, qstr attr) { return kt_added_attr_get(e->attrs, attr); }
 
 // value null deletes the attribute; deleting one that is not there raises AttributeError.
 void store_added_attr(kt_obj_exception_t *e, qstr attr, kt_obj_t value) {
-    if (value == KT_OBJ_NULL) {
-        if (e->attrs == nullptr ||
-            kt_map_lookup(&e->attrs->map, kt_obj_new_qstr(attr), KT_MAP_LOOKUP_REMOVE_IF_FOUND) == nullptr) {
-            kt_raise_msg_varg(&kt_type_AttributeError, KT_ERROR_TEXT("'%q' object has no attribute '%q'"),
-                              (qstr)e->base.type->name, attr);
-        }
-        return;
-    }
-    if (e->attrs == nullptr) {
-        e->attrs = (kt_obj_dict_t *)KT_OBJ_TO_PTR(kt_obj_new_dict(1));
-    }
-    kt_obj_dict_store(KT_OBJ_FROM_PTR(e->attrs), kt_obj_new_qstr(attr), value);
+    kt_added_attr_store(&e->attrs, qstr_str((qstr)e->base.type->name), attr, value);
 }
 
 // ---- OSError ------------------------------------------------------------------------------------

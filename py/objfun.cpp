@@ -51,21 +51,10 @@ namespace {
 
 void fun_bc_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
     (void)kind;
-    kt_printf(print, "<function %q at %p>", kt_obj_fun_get_name(self), KT_OBJ_TO_PTR(self));
+    kt_printf(print, "<function %q at %p>", kt_obj_fun_get_qualname(self), KT_OBJ_TO_PTR(self));
 }
 
 } // namespace
-
-void kt_obj_fun_bc_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
-    if (dest[0] != KT_OBJ_NULL) {
-        return; // functions take no attribute stores
-    }
-    if (attr == KT_QSTR___name__) {
-        dest[0] = kt_obj_new_qstr(kt_obj_fun_get_name(self));
-    } else if (attr == KT_QSTR___globals__) {
-        dest[0] = KT_OBJ_FROM_PTR(kt_obj_fun_bc_get_globals(fun_bc_obj(self)));
-    }
-}
 
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_bc, KT_QSTR_function, KT_TYPE_FLAG_METHOD_BINDS, call, kt_obj_fun_bc_call, print,
                          fun_bc_print, attr, kt_obj_fun_bc_attr);
@@ -90,6 +79,13 @@ qstr kt_obj_fun_get_name(kt_obj_t fun) {
     kt_uint_t n_info, n_cell;
     kt_bc_decode_prelude_size(&p, &n_info, &n_cell);
     return kt_obj_fun_bc_qstr(self, kt_decode_uint(&p));
+}
+
+qstr kt_obj_fun_get_qualname(kt_obj_t fun) {
+    const kt_obj_fun_bc_t *self = fun_bc_obj(fun);
+    kt_bc_prelude_t prelude;
+    kt_bc_decode_prelude(self->bytecode, &prelude);
+    return kt_obj_fun_bc_qstr(self, prelude.qualname_index);
 }
 
 kt_obj_t kt_obj_new_fun_bc(const kt_obj_t *def_args, const uint8_t *bytecode, const kt_module_context_t *context,

@@ -7,6 +7,7 @@
 struct kt_module_context_t;
 struct kt_raw_code_t;
 struct kt_map_t;
+struct kt_obj_dict_t;
 
 // ---- Bytecode functions ----------------------------------------------------------------------
 
@@ -40,11 +41,14 @@ kt_obj_t kt_obj_fun_bc_call(kt_obj_t fun, size_t n_args, size_t n_kw, const kt_o
 bool kt_obj_is_fun_bc(kt_obj_t o);
 // The function's name from its prelude.
 qstr kt_obj_fun_get_name(kt_obj_t fun);
+// Its qualified name ("C.m", "f.<locals>.g"), as the compiler recorded it.
+qstr kt_obj_fun_get_qualname(kt_obj_t fun);
 // The globals dict of the function's module.
 kt_obj_dict_t *kt_obj_fun_bc_get_globals(const kt_obj_fun_bc_t *fun);
 // The qstr number of entry i of the function's module qstr table.
 qstr kt_obj_fun_bc_qstr(const kt_obj_fun_bc_t *fun, size_t i);
-// The attribute slot of bytecode functions: __name__ and __globals__.
+// The attribute slot of bytecode functions: what the code and its module say (__name__,
+// __defaults__, __module__...) and any attribute the program sets.
 void kt_obj_fun_bc_attr(kt_obj_t self, qstr attr, kt_obj_t *dest);
 
 // ---- Built-in functions ----------------------------------------------------------------------
@@ -99,6 +103,12 @@ extern const kt_obj_type_t kt_type_fun_builtin_var;
 extern const kt_obj_type_t kt_type_checked_fun;
 
 kt_obj_t kt_obj_new_checked_fun(const kt_obj_type_t *type, kt_obj_t fun);
+// The print and attribute slots of built-in functions: the name is where a built-in module or
+// class publishes the function.
+void kt_obj_fun_builtin_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind);
+void kt_obj_fun_builtin_attr(kt_obj_t self, qstr attr, kt_obj_t *dest);
+// The same load for a method taken from an object of class owner (looked for there first).
+void kt_obj_fun_builtin_attr_of(kt_obj_t self, const kt_obj_type_t *owner, qstr attr, kt_obj_t *dest);
 
 // Static declarations: KT_DEFINE_CONST_FUN_OBJ_1(len_obj, builtin_len) declares the object
 // len_obj calling builtin_len(arg).

@@ -2,64 +2,17 @@
 // when a native method is looked up on its class and called unbound.
 
 #include <cstring>
-#include <initializer_list>
 
 #include "py/argcheck.h"
 #include "py/misc.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
-#include "py/objmodule.h"
 #include "py/objtype.h"
 #include "py/print.h"
 
 namespace {
 
 const kt_obj_fun_builtin_fixed_t *fixed_obj(kt_obj_t o) { return (const kt_obj_fun_builtin_fixed_t *)KT_OBJ_TO_PTR(o); }
-
-void builtin_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
-    (void)kind;
-    kt_printf(print, "<built-in function at %p>", KT_OBJ_TO_PTR(self));
-}
-
-// __name__ and __module__ come from the built-in module whose table holds the function (the
-// function keeps neither): found by search, as they are rarely asked for. A method is in no
-// module's table: its __module__ is None and it has no __name__.
-bool find_in_modules(kt_obj_t fun, qstr *module_name, qstr *name) {
-    for (const kt_obj_dict_t *modules : {&kt_builtin_module_dict, &kt_builtin_extensible_module_dict}) {
-        for (size_t i = 0; i < modules->map.alloc; i++) {
-            kt_obj_t module = modules->map.table[i].value;
-            if (!kt_map_slot_is_filled(&modules->map, i) || module == KT_OBJ_NULL ||
-                !kt_obj_is_exact_type(module, &kt_type_module)) {
-                continue;
-            }
-            const kt_map_t *globals = &kt_obj_module_get_globals(module)->map;
-            if (!globals->is_fixed) {
-                continue; // a module made at run time (__main__): what it holds is not its own
-            }
-            for (size_t j = 0; j < globals->alloc; j++) {
-                if (kt_map_slot_is_filled(globals, j) && globals->table[j].value == fun &&
-                    kt_obj_is_qstr(globals->table[j].key)) {
-                    *module_name = kt_obj_qstr_value(modules->map.table[i].key);
-                    *name = kt_obj_qstr_value(globals->table[j].key);
-                    return true;
-                }
-            }
-        }
-    }
-    return false;
-}
-
-void builtin_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
-    if (dest[0] != KT_OBJ_NULL || (attr != KT_QSTR___name__ && attr != KT_QSTR___module__)) {
-        return;
-    }
-    qstr module_name, name;
-    if (find_in_modules(self, &module_name, &name)) {
-        dest[0] = KT_ROM_QSTR(attr == KT_QSTR___name__ ? name : module_name);
-    } else if (attr == KT_QSTR___module__) {
-        dest[0] = kt_const_none;
-    }
-}
 
 kt_obj_t fun_builtin_0_call(kt_obj_t self, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     (void)args;
@@ -121,17 +74,17 @@ kt_obj_t checked_fun_call(kt_obj_t self_in, size_t n_args, size_t n_kw, const kt
 
 #define KT_BUILTIN_FUN_FLAGS (KT_TYPE_FLAG_METHOD_BINDS | KT_TYPE_FLAG_NATIVE_FUN)
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_builtin_0, KT_QSTR_function, KT_BUILTIN_FUN_FLAGS, call, fun_builtin_0_call,
-                         print, builtin_print, attr, builtin_attr);
+                         print, kt_obj_fun_builtin_print, attr, kt_obj_fun_builtin_attr);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_builtin_1, KT_QSTR_function, KT_BUILTIN_FUN_FLAGS, call, fun_builtin_1_call,
-                         print, builtin_print, attr, builtin_attr);
+                         print, kt_obj_fun_builtin_print, attr, kt_obj_fun_builtin_attr);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_builtin_2, KT_QSTR_function, KT_BUILTIN_FUN_FLAGS, call, fun_builtin_2_call,
-                         print, builtin_print, attr, builtin_attr);
+                         print, kt_obj_fun_builtin_print, attr, kt_obj_fun_builtin_attr);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_builtin_3, KT_QSTR_function, KT_BUILTIN_FUN_FLAGS, call, fun_builtin_3_call,
-                         print, builtin_print, attr, builtin_attr);
+                         print, kt_obj_fun_builtin_print, attr, kt_obj_fun_builtin_attr);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_fun_builtin_var, KT_QSTR_function, KT_BUILTIN_FUN_FLAGS, call,
-                         fun_builtin_var_call, print, builtin_print, attr, builtin_attr);
+                         fun_builtin_var_call, print, kt_obj_fun_builtin_print, attr, kt_obj_fun_builtin_attr);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_checked_fun, KT_QSTR_function, KT_TYPE_FLAG_METHOD_BINDS, call, checked_fun_call,
-                         print, builtin_print);
+                         print, kt_obj_fun_builtin_print, attr, kt_obj_fun_builtin_attr);
 
 kt_obj_t kt_obj_new_checked_fun(const kt_obj_type_t *type, kt_obj_t fun) {
     kt_obj_checked_fun_t *o = kt_obj_malloc(kt_obj_checked_fun_t, &kt_type_checked_fun);

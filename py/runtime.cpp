@@ -45,6 +45,7 @@ void kt_init() {
                           main_module);
     }
     KT_STATE_VM(kt_module_builtins_override_dict) = nullptr;
+    KT_STATE_VM(function_attrs) = nullptr;
 
     kt_obj_t path_items[1] = {kt_obj_new_qstr(KT_QSTR_)};
     KT_STATE_VM(sys_mutable)[KT_SYS_MUTABLE_PATH] = kt_obj_new_list(1, path_items);

@@ -3,6 +3,7 @@
 
 #include "py/misc.h"
 #include "py/objexcept.h"
+#include "py/vstr.h"
 
 #define ID_INFO_INITIAL (4)
 #define ID_INFO_GROWTH (6)
@@ -25,6 +26,7 @@ scope_t *scope_new(scope_kind_t kind, kt_parse_node_t pn, qstr source_file, uint
     } else {
         scope->simple_name = scope_simple_name_table[kind];
     }
+    scope->qualname = scope->simple_name;
     scope->emit_options = emit_options;
     scope->id_info_alloc = ID_INFO_INITIAL;
     scope->id_info = m_new(id_info_t, ID_INFO_INITIAL);
@@ -45,11 +47,25 @@ id_info_t *scope_find(scope_t *scope, qstr qst) {
     return nullptr;
 }
 
+id_info_t *scope_find_free(scope_t *scope, qstr qst) {
+    for (size_t i = 0; i < scope->id_info_len; ++i) {
+        if (scope->id_info[i].qst == qst && scope->id_info[i].kind == ID_INFO_KIND_FREE) {
+            return &scope->id_info[i];
+        }
+    }
+    return nullptr;
+}
+
 id_info_t *scope_find_or_add_id(scope_t *scope, qstr qst, id_info_kind_t kind) {
     id_info_t *id = scope_find(scope, qst);
     if (id != nullptr) {
         return id;
     }
+    return scope_add_id(scope, qst, kind);
+}
+
+id_info_t *scope_add_id(scope_t *scope, qstr qst, id_info_kind_t kind) {
+    id_info_t *id;
     if (scope->id_info_len >= scope->id_info_alloc) {
         // The counts are 16 bits wide.
         if (scope->id_info_alloc > UINT16_MAX - ID_INFO_GROWTH) {
@@ -74,14 +90,27 @@ id_info_t *scope_find_global(scope_t *scope, qstr qst) {
     return scope_find(scope, qst);
 }
 
+// A scope between a cell and its user carries it as a free variable. A class that binds the
+// same name keeps a second record for the cell beside its namespace name.
+static void pass_through(scope_t *scope, qstr qst) {
+    id_info_t *id = scope_find(scope, qst);
+    if (id == nullptr) {
+        scope_add_id(scope, qst, ID_INFO_KIND_FREE);
+    } else if (id->kind != ID_INFO_KIND_FREE && id->kind != ID_INFO_KIND_CELL && scope_find_free(scope, qst) == nullptr) {
+        scope_add_id(scope, qst, ID_INFO_KIND_FREE);
+    }
+}
+
 void scope_check_to_close_over(scope_t *scope, id_info_t *id) {
     if (scope->parent == nullptr) {
         return;
     }
-    // The first enclosing function-level scope that knows the name decides.
+    // The first enclosing function-level scope that knows the name decides. A name bound in a
+    // class body lives in the class's namespace, which the functions inside it do not see.
     for (scope_t *s = scope->parent; s->parent != nullptr; s = s->parent) {
         id_info_t *found = scope_find(s, id->qst);
-        if (found == nullptr) {
+        if (found == nullptr || (s->kind == SCOPE_CLASS && (found->kind == ID_INFO_KIND_GLOBAL_IMPLICIT_ASSIGNED ||
+                                                            found->kind == ID_INFO_KIND_GLOBAL_EXPLICIT))) {
             continue;
         }
         if (found->kind == ID_INFO_KIND_LOCAL || found->kind == ID_INFO_KIND_CELL ||
@@ -89,7 +118,7 @@ void scope_check_to_close_over(scope_t *scope, id_info_t *id) {
             id->kind = ID_INFO_KIND_FREE;
             // Scopes in between pass it through as a free variable of their own.
             for (scope_t *between = scope->parent; between != s; between = between->parent) {
-                scope_find_or_add_id(between, id->qst, ID_INFO_KIND_FREE);
+                pass_through(between, id->qst);
             }
             if (found->kind == ID_INFO_KIND_LOCAL) {
                 found->kind = ID_INFO_KIND_CELL;
@@ -97,4 +126,23 @@ void scope_check_to_close_over(scope_t *scope, id_info_t *id) {
         }
         return; // first found with another kind: it stays global
     }
+}
+
+qstr scope_make_qualname(const scope_t *scope) {
+    const scope_t *parent = scope->parent;
+    if (parent == nullptr || parent->kind == SCOPE_MODULE) {
+        return scope->simple_name;
+    }
+    // A class's members are reached through it; a function's are its locals (a comprehension's
+    // lambdas are not marked so).
+    bool through = parent->kind == SCOPE_CLASS || (parent->kind >= SCOPE_LIST_COMP && parent->kind <= SCOPE_GEN_EXPR);
+    vstr_t text;
+    vstr_init(&text, 32);
+    vstr_add_str(&text, qstr_str(parent->qualname));
+    vstr_add_str(&text, through ? "." : ".<locals>.");
+    vstr_add_str(&text, qstr_str(scope->simple_name));
+    // Interned texts are at most KT_MAX_QSTR_LEN bytes: a deeper nest keeps the plain name.
+    qstr q = text.len <= KT_MAX_QSTR_LEN ? qstr_from_strn(text.buf, text.len) : scope->simple_name;
+    vstr_clear(&text);
+    return q;
 }

@@ -51,6 +51,7 @@ struct scope_t {
     kt_parse_node_t pn;
     kt_raw_code_t *raw_code;
     qstr simple_name;
+    qstr qualname; // set when the scope is linked under its parent
     uint16_t scope_flags;  // KT_SCOPE_FLAG_*, and the compiler's own below
     uint16_t emit_options;
     uint16_t num_pos_args;
@@ -69,7 +70,14 @@ void scope_free(scope_t *scope);
 // The record of qst, added with kind UNDECIDED (and *added set) when missing.
 id_info_t *scope_find_or_add_id(scope_t *scope, qstr qst, id_info_kind_t kind);
 id_info_t *scope_find(scope_t *scope, qstr qst);
+// The free-variable record of the name (a class may hold one beside its namespace name).
+id_info_t *scope_find_free(scope_t *scope, qstr qst);
+// Appends a record without looking for one first.
+id_info_t *scope_add_id(scope_t *scope, qstr qst, id_info_kind_t kind);
 // The module scope's record of qst, or null.
 id_info_t *scope_find_global(scope_t *scope, qstr qst);
+// The dotted name of the function or class as it is reached from its module ("f.<locals>.g",
+// "C.m"), from its parent's.
+qstr scope_make_qualname(const scope_t *scope);
 // A name implicitly global in scope: capture it from an enclosing function when one binds it.
 void scope_check_to_close_over(scope_t *scope, id_info_t *id);

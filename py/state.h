@@ -92,6 +92,7 @@ struct kt_state_vm_t {
     char *qstr_last_chunk;
     size_t qstr_last_alloc;
     size_t qstr_last_used;
+    kt_obj_dict_t *function_attrs; // function -> the attributes a program gave it, or null
     // ... to here.
     size_t kt_optimise_value;
     bool verify_compiled; // a host program's request to verify what the compiler writes

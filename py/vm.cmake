@@ -8,7 +8,9 @@ add_library(ketch_vm STATIC
   ${CMAKE_CURRENT_LIST_DIR}/objboundmeth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objclosure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objfun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objfun_attr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objfun_builtin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/objfun_builtin_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objgenerator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objslice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runtime.cpp

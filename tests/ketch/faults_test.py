@@ -49,6 +49,11 @@ class Faults(unittest.TestCase):
             ("class A: pass\nA.__call__ = A()\nA()()", 1, RECURSION),
             ("s = t = frozenset()\nfor i in range(10**6): s = frozenset([s]); t = frozenset([t])\ns == t", 1,
              RECURSION),
+            ("d = {}\nfor i in range(10**6): d = {1: d}\nrepr(d)", 1, RECURSION),
+            # Sources nested deeper than the compiler's recursion can go.
+            ("eval('[' * 10**5 + ']' * 10**5)", 1, RECURSION),
+            ("eval('f(' * 10**5 + ')' * 10**5)", 1, RECURSION),
+            ("eval('0 if 1 else ' * 10**5 + '1')", 1, RECURSION),
         ])
 
     def test_a_history_longer_than_the_stack_prints_its_latest_exceptions(self):

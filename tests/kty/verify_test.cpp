@@ -93,6 +93,13 @@ const fault_case_t FAULTS[] = {
          a.ret();
          return a.raw_code();
      }},
+    {"local beyond the frame", [](test_module &m) {
+         test_asm a(m, "f");
+         a.state(2).local_names({{0, "x"}, {2, "y"}});
+         a.op(KT_BC_LOAD_NONE);
+         a.ret();
+         return a.raw_code();
+     }},
     {"more defaults than parameters", [](test_module &m) {
          test_asm a(m, "f");
          a.params({}, 0, 0, 1);

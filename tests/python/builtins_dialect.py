@@ -2,8 +2,8 @@
 # functions and system modules"); the expected output is this system's:
 # - iter() takes no sentinel; pow() takes no modulus;
 # - sum() adds strings too; max() and min() ignore keywords other than key and default;
-# - locals() in a function is the module's namespace (function locals are not a dict);
 # - round() of a float works in single precision;
+# - docstrings are not kept (__doc__ is None); locals() in a function is a new dict each call;
 # - dir() lists what answers as an attribute, in the order of the interned names (sorted here);
 # - a name stored into builtins is seen everywhere until it is deleted again;
 # - input() at the end of input is EOFError;
@@ -25,12 +25,12 @@ show("max other keyword", lambda: max([1, 2], other=1))
 show("round single precision", lambda: (round(0.125, 2), round(2.675, 2), round(1e30, 2) == 1e30))
 
 
-def scope():
-    hidden = 3
-    return "hidden" in locals(), "scope" in locals()
+def documented():
+    "Text that is not kept."
+    return locals() is locals()
 
 
-show("locals in a function", scope)
+show("docstring and locals", lambda: (documented.__doc__, documented()))
 
 
 class Thing:

@@ -76,6 +76,13 @@ test_asm &test_asm::cell(unsigned local) {
     return *this;
 }
 
+test_asm &test_asm::local_names(std::vector<std::pair<unsigned, std::string>> locals, bool cells) {
+    local_names_ = std::move(locals);
+    has_local_names_ = true;
+    local_names_are_cells_ = cells;
+    return *this;
+}
+
 test_asm &test_asm::child(test_asm &c) {
     children_.push_back(&c);
     return *this;
@@ -172,6 +179,15 @@ kt_raw_code_t *test_asm::raw_code() {
     info.insert(info.end(), buf, buf + kt_encode_uint(buf, m_.qstr_index(name_.c_str())));
     for (const std::string &p : params_) {
         info.insert(info.end(), buf, buf + kt_encode_uint(buf, m_.qstr_index(p.c_str())));
+    }
+    if (has_local_names_) {
+        info.push_back(KT_BC_EXTRAS_MARK);
+        info.push_back(KT_BC_EXTRA_LOCALS);
+        info.insert(info.end(), buf, buf + kt_encode_uint(buf, (kt_uint_t)local_names_.size()));
+        for (auto &l : local_names_) {
+            info.insert(info.end(), buf, buf + kt_encode_uint(buf, l.first * 2 + local_names_are_cells_));
+            info.insert(info.end(), buf, buf + kt_encode_uint(buf, m_.qstr_index(l.second.c_str())));
+        }
     }
     size_t last_offset = 0;
     unsigned last_line = 1;

@@ -43,6 +43,8 @@ class test_asm {
     // n_state: locals plus the deepest value stack.
     test_asm &state(unsigned n_state, unsigned n_exc_stack = 0);
     test_asm &cell(unsigned local);
+    // The names locals() reads: per variable its local number and name (cell: read through it).
+    test_asm &local_names(std::vector<std::pair<unsigned, std::string>> locals, bool cells = false);
     test_asm &child(test_asm &c);
 
     void op(uint8_t opcode);
@@ -76,6 +78,8 @@ class test_asm {
     test_module &m_;
     std::string name_;
     std::vector<std::string> params_;
+    std::vector<std::pair<unsigned, std::string>> local_names_;
+    bool has_local_names_ = false, local_names_are_cells_ = false;
     unsigned n_pos_ = 0, n_kwonly_ = 0, n_def_ = 0, flags_ = 0, n_state_ = 1, n_exc_ = 0;
     std::vector<uint8_t> cells_;
     std::vector<uint8_t> code_;
