@@ -129,6 +129,12 @@ kt_uint_t read_qstr_index(cursor_t *c, const char *what) {
 
 bool is_star_name(const kt_bcv_t *v, kt_uint_t index) { return v->tables->constants->qstr_table[index] == KT_QSTR__star_; }
 
+void note_local(kt_bcv_block_t *b, kt_uint_t local) {
+    if ((size_t)local + 1 > b->n_locals) {
+        b->n_locals = (size_t)local + 1;
+    }
+}
+
 // Name and parameter names inside the code-info section; counts the leading "*" parameters.
 void check_code_info(kt_bcv_t *v, const byte *info, kt_uint_t n_info, const byte *base, kt_bcv_block_t *b) {
     cursor_t c = {v, info, info + n_info, base};
@@ -147,20 +153,17 @@ void check_code_info(kt_bcv_t *v, const byte *info, kt_uint_t n_info, const byte
         if (extras & KT_BC_EXTRA_QUALNAME) {
             read_qstr_index(&c, "qualified name");
         }
+        // The slots locals() reads count as locals, so the value stack never reaches them.
         for (kt_uint_t n = (extras & KT_BC_EXTRA_LOCALS) ? read_uint(&c, "locals count") : 0; n > 0; --n) {
-            if (read_uint(&c, "local number") / 2 >= b->sig.n_state) {
+            kt_uint_t local = read_uint(&c, "local number") / 2;
+            if (local >= b->sig.n_state) {
                 fail_at(&c, "local beyond the frame");
             }
+            note_local(b, local);
             read_qstr_index(&c, "local name");
         }
     }
     // The line-number table takes the rest; its reader stops at the section's end.
-}
-
-void note_local(kt_bcv_block_t *b, kt_uint_t local) {
-    if ((size_t)local + 1 > b->n_locals) {
-        b->n_locals = (size_t)local + 1;
-    }
 }
 
 void check_cells(kt_bcv_t *v, const byte *cells, kt_uint_t n_cell, const byte *base, kt_bcv_block_t *b) {
@@ -341,9 +344,9 @@ void kt_bcv_check_block(kt_bcv_t *v, const kt_raw_code_t *rc, kt_bcv_block_t *b)
     kt_uint_t n_info, n_cell;
     check_prelude_size(&c, &n_info, &n_cell);
     const byte *info = c.p;
-    check_code_info(v, info, n_info, base, b);
     b->n_locals = (size_t)b->sig.n_pos_args + b->sig.n_kwonly_args +
                   ((b->sig.scope_flags & KT_SCOPE_FLAG_VARARGS) != 0) + ((b->sig.scope_flags & KT_SCOPE_FLAG_VARKEYWORDS) != 0);
+    check_code_info(v, info, n_info, base, b);
     check_cells(v, info + n_info, n_cell, base, b);
     b->code = info + n_info + n_cell;
     b->len = (size_t)(base + rc->fun_data_len - b->code);

@@ -20,8 +20,11 @@ it checks what ketch-compile writes and writes files the firmware must accept. L
     code         pre-order: kind_len (kind in bits 0-1, children in bit 2, length from bit 3),
                  the code block, and with children their count, then each child
 
-A code block: prelude signature, prelude size, code info (name, parameter names, line table),
-cell list, instructions. Jump offsets count from the end of their operand; for UNWIND_JUMP,
+A code block: prelude signature, prelude size, code info (name, parameter names, extras, line
+table), cell list, instructions. The extras are there when a zero byte follows the parameter
+names: a flags number, then with flag 1 the qstr index of the qualified name, with flag 2 the
+locals table (a count, then per variable its local number times two, plus one for a cell, and
+the qstr index of its name). Jump offsets count from the end of their operand; for UNWIND_JUMP,
 from the end of the whole instruction (after its count byte), as this system writes them.
 
 A listing has one item per line; nesting (tuple items, child blocks) is by indentation:
@@ -35,6 +38,8 @@ A listing has one item per line; nesting (tuple items, child blocks) is by inden
       sig state=2 exc=0 flags=0x00 args=0 kwonly=0 defaults=0    (or: sig auto flags=...)
       name 0                qstr index of the block's name
       params 1 2            qstr indexes of the parameter names
+      qualname 3            qstr index of the qualified name (nested blocks; may be absent)
+      locals 0:1 3:'x'      the locals table: slot code:qstr (may be absent)
       lines 02 41           the line-number table's bytes in hex (may be empty)
       cells 0               local numbers of the cell variables
       0 LOAD_NONE           label (any token), opcode, operands; a jump's operand is a label
@@ -416,6 +421,13 @@ def encode_insns(insns):
     return out
 
 
+# The optional part of a block's code info after the parameter names (no line step starts
+# with a zero byte).
+EXTRAS_MARK = 0x00
+EXTRA_QUALNAME = 0x01
+EXTRA_LOCALS = 0x02
+
+
 class Code:
     def __init__(self):
         self.sig = Sig()
@@ -424,6 +436,8 @@ class Code:
         self.auto_sig = False
         self.name = 0
         self.params = []
+        self.qualname = None  # qstr index, or None
+        self.local_names = None  # [(slot code, qstr index)], or None
         self.lines = b''
         self.cells = []
         self.insns = []
@@ -443,13 +457,31 @@ class Code:
         info = Reader(r.take(n_info), 'code info')
         c.name = info.uint()
         c.params = [info.uint() for _ in range(c.sig.args + c.sig.kwonly)]
+        if info.pos < len(info.data) and info.data[info.pos] == EXTRAS_MARK:
+            info.byte()
+            extras = info.uint()
+            if extras & EXTRA_QUALNAME:
+                c.qualname = info.uint()
+            if extras & EXTRA_LOCALS:
+                c.local_names = [(info.uint(), info.uint()) for _ in range(info.uint())]
         c.lines = info.data[info.pos:]
         c.cells = list(r.take(n_cell))
         c.insns = decode_insns(block[r.pos:])
         return c
 
+    def encode_extras(self):
+        flags = (EXTRA_QUALNAME if self.qualname is not None else 0) | (EXTRA_LOCALS if self.local_names is not None else 0)
+        if not flags:
+            return b''
+        out = bytes([EXTRAS_MARK]) + enc_uint(flags)
+        if self.qualname is not None:
+            out += enc_uint(self.qualname)
+        if self.local_names is not None:
+            out += enc_uint(len(self.local_names)) + b''.join(enc_uint(a) + enc_uint(b) for a, b in self.local_names)
+        return out
+
     def encode(self):
-        info = enc_uint(self.name) + b''.join(enc_uint(p) for p in self.params) + self.lines
+        info = enc_uint(self.name) + b''.join(enc_uint(p) for p in self.params) + self.encode_extras() + self.lines
         sig = self.sig_raw if self.sig_raw is not None else self.sig.encode()
         size = self.size_raw if self.size_raw is not None else enc_prelude_size(len(info), len(self.cells))
         return sig + size + info + bytes(self.cells) + encode_insns(self.insns)
@@ -785,9 +817,13 @@ def check_code(k, c, path, top):
     s = c.sig
     if s.defaults > s.args:
         raise KtyError('%s: more defaults than parameters' % path)
-    for i in [c.name] + c.params:
+    names = [c.name] + c.params + ([c.qualname] if c.qualname is not None else [])
+    for i in names + [q for _, q in c.local_names or []]:
         if i >= len(k.qstrs):
             raise KtyError('%s: qstr index %d beyond the table' % (path, i))
+    for slot, _ in c.local_names or []:
+        if slot // 2 >= s.state:
+            raise KtyError('%s: local %d beyond the frame' % (path, slot // 2))
     for cell in c.cells:
         if cell >= s.state:
             raise KtyError('%s: cell %d beyond the frame' % (path, cell))
@@ -859,6 +895,10 @@ def code_lines(k, c, indent):
         lines.append(pad + 'size raw=' + c.size_raw.hex())
     lines.append('%sname %d  # %r' % (pad, c.name, k.qstr_text(c.name) if c.name < len(k.qstrs) else '?'))
     lines.append(pad + 'params' + ''.join(' %d' % p for p in c.params))
+    if c.qualname is not None:
+        lines.append('%squalname %d' % (pad, c.qualname))
+    if c.local_names is not None:
+        lines.append(pad + 'locals' + ''.join(' %d:%d' % pair for pair in c.local_names))
     lines.append(pad + 'lines ' + c.lines.hex(' '))
     lines.append(pad + 'cells' + ''.join(' %d' % x for x in c.cells))
     for i in c.insns:
@@ -1029,6 +1069,10 @@ def parse_code(p, k):
             c.name = qstr_operand(k, rest2.strip())
         elif key2 == 'params':
             c.params = [qstr_operand(k, t) for t in split_operands(rest2)]
+        elif key2 == 'qualname':
+            c.qualname = qstr_operand(k, rest2.strip())
+        elif key2 == 'locals':
+            c.local_names = [(int(t.split(':', 1)[0]), qstr_operand(k, t.split(':', 1)[1])) for t in split_operands(rest2)]
         elif key2 == 'lines':
             c.lines = bytes.fromhex(rest2)
         elif key2 == 'cells':

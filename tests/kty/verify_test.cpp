@@ -100,6 +100,14 @@ const fault_case_t FAULTS[] = {
          a.ret();
          return a.raw_code();
      }},
+    {"frame too small for its stack and locals", [](test_module &m) {
+         // locals() would read the slot the value stack uses.
+         test_asm a(m, "f");
+         a.state(1).local_names({{0, "x"}});
+         a.op(KT_BC_LOAD_NONE);
+         a.ret();
+         return a.raw_code();
+     }},
     {"more defaults than parameters", [](test_module &m) {
          test_asm a(m, "f");
          a.params({}, 0, 0, 1);
