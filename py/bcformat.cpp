@@ -178,12 +178,14 @@ void kt_bc_decode_prelude(const byte *code, kt_bc_prelude_t *prelude) {
         p = kt_skip_uint(p);
     }
     prelude->local_names = nullptr;
-    prelude->qualname_index = prelude->name_index;
+    prelude->qualname_prefix_index = ~(kt_uint_t)0;
+    prelude->qualname_is_member = false;
     if (p < prelude->info_end && *p == KT_BC_EXTRAS_MARK) {
         ++p;
         kt_uint_t extras = kt_decode_uint(&p);
         if (extras & KT_BC_EXTRA_QUALNAME) {
-            prelude->qualname_index = kt_decode_uint(&p);
+            prelude->qualname_prefix_index = kt_decode_uint(&p);
+            prelude->qualname_is_member = (extras & KT_BC_EXTRA_MEMBER) != 0;
         }
         if (extras & KT_BC_EXTRA_LOCALS) {
             prelude->local_names = p;

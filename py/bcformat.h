@@ -135,7 +135,8 @@ struct kt_bc_prelude_t {
     kt_uint_t n_cell;
     const byte *info;       // code-info section: name, parameter names, line table
     const byte *local_names; // the locals table (count, then pairs), or null
-    kt_uint_t qualname_index; // qstr-table index of the qualified name (name_index if none)
+    kt_uint_t qualname_prefix_index; // qstr-table index of the qualified name's prefix, or ~0
+    bool qualname_is_member;         // the prefix is a class's or comprehension's
     const byte *line_table; // inside the code-info section, after the names
     const byte *info_end;
     const byte *cells;      // n_cell local numbers
@@ -147,13 +148,16 @@ void kt_bc_decode_prelude(const byte *code, kt_bc_prelude_t *prelude);
 
 // ---- Extras of the code-info section ------------------------------------------------------------
 // After the parameter names, a zero byte (no line step starts with one) opens the extras: a
-// flags number, then the parts it names in this order. KT_BC_EXTRA_QUALNAME: the qstr index of
-// the qualified name (nested functions and methods). KT_BC_EXTRA_LOCALS (functions that call
-// locals() or vars()): the count, then per variable its local number times two (plus one when
-// the slot holds a cell) and the qstr index of its name.
+// flags number, then the parts it names in this order. KT_BC_EXTRA_QUALNAME (functions inside
+// a function or class): the qstr index of the enclosing scope's qualified name, which comes
+// before ".<locals>." and the function's name, or before "." with KT_BC_EXTRA_MEMBER (in a
+// class or comprehension). KT_BC_EXTRA_LOCALS (functions that call locals() or vars()): the
+// count, then per variable its local number times two (plus one when the slot holds a cell)
+// and the qstr index of its name.
 #define KT_BC_EXTRAS_MARK (0x00)
 #define KT_BC_EXTRA_QUALNAME (0x01)
 #define KT_BC_EXTRA_LOCALS (0x02)
+#define KT_BC_EXTRA_MEMBER (0x04)
 
 // ---- Line-number table ---------------------------------------------------------------------------------
 // Steps of (bytes to skip, lines to skip) from offset 0 at line 1. One byte: 0LLBBBBB.

@@ -151,7 +151,7 @@ void check_code_info(kt_bcv_t *v, const byte *info, kt_uint_t n_info, const byte
         ++c.p;
         kt_uint_t extras = read_uint(&c, "code-info extras");
         if (extras & KT_BC_EXTRA_QUALNAME) {
-            read_qstr_index(&c, "qualified name");
+            read_qstr_index(&c, "qualified name prefix");
         }
         // The slots locals() reads count as locals, so the value stack never reaches them.
         for (kt_uint_t n = (extras & KT_BC_EXTRA_LOCALS) ? read_uint(&c, "locals count") : 0; n > 0; --n) {

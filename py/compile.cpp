@@ -153,7 +153,7 @@ size_t comp_next_label(compiler_t *comp) {
 scope_t *scope_new_and_link(compiler_t *comp, scope_kind_t kind, kt_parse_node_t pn) {
     scope_t *scope = scope_new(kind, pn, comp->source_file, 1);
     scope->parent = comp->scope_cur;
-    scope->qualname = scope_make_qualname(scope);
+    scope_set_qualname_prefix(scope);
     if (comp->scope_last == nullptr) {
         comp->scope_head = scope;
     } else {
@@ -459,7 +459,7 @@ static void compile_scope_class(compiler_t *comp, scope_t *scope) {
     }
     compile_load_id(comp, KT_QSTR___name__);
     compile_store_id(comp, KT_QSTR___module__);
-    kt_emit_bc_load_const_str(emit, scope->qualname);
+    kt_emit_bc_load_const_str(emit, scope_qualname(scope));
     compile_store_id(comp, KT_QSTR___qualname__);
     compile_setup_annotations(comp);
     // classdef: NAME, bases, body, scope.

@@ -322,16 +322,16 @@ static void write_local_names(emit_t *emit, scope_t *scope) {
 // What only some functions need: the qualified name of one defined inside a function or a
 // class, the variable names of one that calls locals().
 static void write_extras(emit_t *emit, scope_t *scope) {
-    bool nested = scope_kind_is_function_like(scope->kind) && scope->parent != nullptr &&
-                  scope->parent->kind != SCOPE_MODULE;
-    kt_uint_t extras = (nested ? KT_BC_EXTRA_QUALNAME : 0) | (names_its_locals(scope) ? KT_BC_EXTRA_LOCALS : 0);
+    bool nested = scope_kind_is_function_like(scope->kind) && scope->qualname_prefix != 0;
+    kt_uint_t extras = (nested ? KT_BC_EXTRA_QUALNAME : 0) | (names_its_locals(scope) ? KT_BC_EXTRA_LOCALS : 0) |
+                       (nested && scope->qualname_is_member ? KT_BC_EXTRA_MEMBER : 0);
     if (extras == 0) {
         return;
     }
     code_info_byte(emit, KT_BC_EXTRAS_MARK);
     code_info_uint(emit, extras);
     if (nested) {
-        code_info_qstr(emit, scope->qualname);
+        code_info_qstr(emit, scope->qualname_prefix);
     }
     if (extras & KT_BC_EXTRA_LOCALS) {
         write_local_names(emit, scope);

@@ -51,7 +51,9 @@ namespace {
 
 void fun_bc_print(const kt_print_t *print, kt_obj_t self, kt_print_kind_t kind) {
     (void)kind;
-    kt_printf(print, "<function %q at %p>", kt_obj_fun_get_qualname(self), KT_OBJ_TO_PTR(self));
+    kt_print_str(print, "<function ");
+    kt_obj_fun_print_qualname(print, self);
+    kt_printf(print, " at %p>", KT_OBJ_TO_PTR(self));
 }
 
 } // namespace
@@ -81,11 +83,15 @@ qstr kt_obj_fun_get_name(kt_obj_t fun) {
     return kt_obj_fun_bc_qstr(self, kt_decode_uint(&p));
 }
 
-qstr kt_obj_fun_get_qualname(kt_obj_t fun) {
+void kt_obj_fun_print_qualname(const kt_print_t *print, kt_obj_t fun) {
     const kt_obj_fun_bc_t *self = fun_bc_obj(fun);
     kt_bc_prelude_t prelude;
     kt_bc_decode_prelude(self->bytecode, &prelude);
-    return kt_obj_fun_bc_qstr(self, prelude.qualname_index);
+    if (prelude.qualname_prefix_index != ~(kt_uint_t)0) {
+        kt_printf(print, "%q%s", kt_obj_fun_bc_qstr(self, prelude.qualname_prefix_index),
+                  prelude.qualname_is_member ? "." : ".<locals>.");
+    }
+    kt_printf(print, "%q", kt_obj_fun_bc_qstr(self, prelude.name_index));
 }
 
 kt_obj_t kt_obj_new_fun_bc(const kt_obj_t *def_args, const uint8_t *bytecode, const kt_module_context_t *context,

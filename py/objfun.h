@@ -41,8 +41,8 @@ kt_obj_t kt_obj_fun_bc_call(kt_obj_t fun, size_t n_args, size_t n_kw, const kt_o
 bool kt_obj_is_fun_bc(kt_obj_t o);
 // The function's name from its prelude.
 qstr kt_obj_fun_get_name(kt_obj_t fun);
-// Its qualified name ("C.m", "f.<locals>.g"), as the compiler recorded it.
-qstr kt_obj_fun_get_qualname(kt_obj_t fun);
+// Prints its qualified name ("C.m", "f.<locals>.g"), as the compiler recorded it.
+void kt_obj_fun_print_qualname(const kt_print_t *print, kt_obj_t fun);
 // The globals dict of the function's module.
 kt_obj_dict_t *kt_obj_fun_bc_get_globals(const kt_obj_fun_bc_t *fun);
 // The qstr number of entry i of the function's module qstr table.

@@ -6,6 +6,8 @@
 #include "py/modulecontext.h"
 #include "py/objdict.h"
 #include "py/objfun.h"
+#include "py/objstr.h"
+#include "py/print.h"
 #include "py/objtuple.h"
 #include "py/runtime.h"
 #include "py/state.h"
@@ -64,8 +66,13 @@ kt_obj_t own_attr(kt_obj_t self, qstr attr) {
     switch (attr) {
         case KT_QSTR___name__:
             return kt_obj_new_qstr(kt_obj_fun_get_name(self));
-        case KT_QSTR___qualname__:
-            return kt_obj_new_qstr(kt_obj_fun_get_qualname(self));
+        case KT_QSTR___qualname__: {
+            vstr_t text;
+            kt_print_t out;
+            vstr_init_print(&text, 16, &out);
+            kt_obj_fun_print_qualname(&out, self);
+            return kt_obj_new_str_from_vstr(&text);
+        }
         case KT_QSTR___globals__:
             return KT_OBJ_FROM_PTR(kt_obj_fun_bc_get_globals(fun));
         case KT_QSTR___module__:

@@ -26,7 +26,6 @@ scope_t *scope_new(scope_kind_t kind, kt_parse_node_t pn, qstr source_file, uint
     } else {
         scope->simple_name = scope_simple_name_table[kind];
     }
-    scope->qualname = scope->simple_name;
     scope->emit_options = emit_options;
     scope->id_info_alloc = ID_INFO_INITIAL;
     scope->id_info = m_new(id_info_t, ID_INFO_INITIAL);
@@ -128,21 +127,35 @@ void scope_check_to_close_over(scope_t *scope, id_info_t *id) {
     }
 }
 
-qstr scope_make_qualname(const scope_t *scope) {
-    const scope_t *parent = scope->parent;
+void scope_set_qualname_prefix(scope_t *scope) {
+    scope_t *parent = scope->parent;
     if (parent == nullptr || parent->kind == SCOPE_MODULE) {
-        return scope->simple_name;
+        return;
     }
+    scope->qualname_prefix = scope_qualname(parent);
     // A class's members are reached through it; a function's are its locals (a comprehension's
     // lambdas are not marked so).
-    bool through = parent->kind == SCOPE_CLASS || (parent->kind >= SCOPE_LIST_COMP && parent->kind <= SCOPE_GEN_EXPR);
+    scope->qualname_is_member =
+        parent->kind == SCOPE_CLASS || (parent->kind >= SCOPE_LIST_COMP && parent->kind <= SCOPE_GEN_EXPR);
+}
+
+qstr scope_qualname(scope_t *scope) {
+    if (scope->qualname != 0) {
+        return scope->qualname;
+    }
+    scope->qualname = scope->simple_name;
+    if (scope->qualname_prefix == 0) {
+        return scope->qualname;
+    }
     vstr_t text;
     vstr_init(&text, 32);
-    vstr_add_str(&text, qstr_str(parent->qualname));
-    vstr_add_str(&text, through ? "." : ".<locals>.");
+    vstr_add_str(&text, qstr_str(scope->qualname_prefix));
+    vstr_add_str(&text, scope->qualname_is_member ? "." : ".<locals>.");
     vstr_add_str(&text, qstr_str(scope->simple_name));
     // Interned texts are at most KT_MAX_QSTR_LEN bytes: a deeper nest keeps the plain name.
-    qstr q = text.len <= KT_MAX_QSTR_LEN ? qstr_from_strn(text.buf, text.len) : scope->simple_name;
+    if (text.len <= KT_MAX_QSTR_LEN) {
+        scope->qualname = qstr_from_strn(text.buf, text.len);
+    }
     vstr_clear(&text);
-    return q;
+    return scope->qualname;
 }

@@ -51,7 +51,11 @@ struct scope_t {
     kt_parse_node_t pn;
     kt_raw_code_t *raw_code;
     qstr simple_name;
-    qstr qualname; // set when the scope is linked under its parent
+    // The qualified name is the prefix (the enclosing scope's, none at module level), the
+    // separator and the simple name; the whole is interned only when asked for (qualname 0).
+    qstr qualname_prefix;
+    bool qualname_is_member; // "." after a class or comprehension, ".<locals>." after a function
+    qstr qualname;
     uint16_t scope_flags;  // KT_SCOPE_FLAG_*, and the compiler's own below
     uint16_t emit_options;
     uint16_t num_pos_args;
@@ -76,8 +80,10 @@ id_info_t *scope_find_free(scope_t *scope, qstr qst);
 id_info_t *scope_add_id(scope_t *scope, qstr qst, id_info_kind_t kind);
 // The module scope's record of qst, or null.
 id_info_t *scope_find_global(scope_t *scope, qstr qst);
+// Sets the prefix of a scope just linked under its parent.
+void scope_set_qualname_prefix(scope_t *scope);
 // The dotted name of the function or class as it is reached from its module ("f.<locals>.g",
-// "C.m"), from its parent's.
-qstr scope_make_qualname(const scope_t *scope);
+// "C.m"), interned.
+qstr scope_qualname(scope_t *scope);
 // A name implicitly global in scope: capture it from an enclosing function when one binds it.
 void scope_check_to_close_over(scope_t *scope, id_info_t *id);

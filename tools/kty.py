@@ -22,7 +22,8 @@ it checks what ketch-compile writes and writes files the firmware must accept. L
 
 A code block: prelude signature, prelude size, code info (name, parameter names, extras, line
 table), cell list, instructions. The extras are there when a zero byte follows the parameter
-names: a flags number, then with flag 1 the qstr index of the qualified name, with flag 2 the
+names: a flags number, then with flag 1 the qstr index of the qualified name's prefix (the
+enclosing scope's; flag 4: joined by "." as in a class, else by ".<locals>."), with flag 2 the
 locals table (a count, then per variable its local number times two, plus one for a cell, and
 the qstr index of its name). Jump offsets count from the end of their operand; for UNWIND_JUMP,
 from the end of the whole instruction (after its count byte), as this system writes them.
@@ -38,7 +39,7 @@ A listing has one item per line; nesting (tuple items, child blocks) is by inden
       sig state=2 exc=0 flags=0x00 args=0 kwonly=0 defaults=0    (or: sig auto flags=...)
       name 0                qstr index of the block's name
       params 1 2            qstr indexes of the parameter names
-      qualname 3            qstr index of the qualified name (nested blocks; may be absent)
+      qualname 3 member     qualified name's prefix, "member" for "." (nested blocks only)
       locals 0:1 3:'x'      the locals table: slot code:qstr (may be absent)
       lines 02 41           the line-number table's bytes in hex (may be empty)
       cells 0               local numbers of the cell variables
@@ -426,6 +427,7 @@ def encode_insns(insns):
 EXTRAS_MARK = 0x00
 EXTRA_QUALNAME = 0x01
 EXTRA_LOCALS = 0x02
+EXTRA_MEMBER = 0x04
 
 
 class Code:
@@ -436,7 +438,8 @@ class Code:
         self.auto_sig = False
         self.name = 0
         self.params = []
-        self.qualname = None  # qstr index, or None
+        self.qualname = None  # qstr index of the qualified name's prefix, or None
+        self.qualname_member = False
         self.local_names = None  # [(slot code, qstr index)], or None
         self.lines = b''
         self.cells = []
@@ -462,6 +465,7 @@ class Code:
             extras = info.uint()
             if extras & EXTRA_QUALNAME:
                 c.qualname = info.uint()
+                c.qualname_member = bool(extras & EXTRA_MEMBER)
             if extras & EXTRA_LOCALS:
                 c.local_names = [(info.uint(), info.uint()) for _ in range(info.uint())]
         c.lines = info.data[info.pos:]
@@ -471,6 +475,8 @@ class Code:
 
     def encode_extras(self):
         flags = (EXTRA_QUALNAME if self.qualname is not None else 0) | (EXTRA_LOCALS if self.local_names is not None else 0)
+        if self.qualname is not None and self.qualname_member:
+            flags |= EXTRA_MEMBER
         if not flags:
             return b''
         out = bytes([EXTRAS_MARK]) + enc_uint(flags)
@@ -896,7 +902,7 @@ def code_lines(k, c, indent):
     lines.append('%sname %d  # %r' % (pad, c.name, k.qstr_text(c.name) if c.name < len(k.qstrs) else '?'))
     lines.append(pad + 'params' + ''.join(' %d' % p for p in c.params))
     if c.qualname is not None:
-        lines.append('%squalname %d' % (pad, c.qualname))
+        lines.append('%squalname %d%s' % (pad, c.qualname, ' member' if c.qualname_member else ''))
     if c.local_names is not None:
         lines.append(pad + 'locals' + ''.join(' %d:%d' % pair for pair in c.local_names))
     lines.append(pad + 'lines ' + c.lines.hex(' '))
@@ -1070,7 +1076,9 @@ def parse_code(p, k):
         elif key2 == 'params':
             c.params = [qstr_operand(k, t) for t in split_operands(rest2)]
         elif key2 == 'qualname':
-            c.qualname = qstr_operand(k, rest2.strip())
+            words = split_operands(rest2)
+            c.qualname = qstr_operand(k, words[0])
+            c.qualname_member = words[1:] == ['member']
         elif key2 == 'locals':
             c.local_names = [(int(t.split(':', 1)[0]), qstr_operand(k, t.split(':', 1)[1])) for t in split_operands(rest2)]
         elif key2 == 'lines':
