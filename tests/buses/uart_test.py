@@ -25,9 +25,10 @@ class UARTTest(BusTestCase):
         code = """
 import board, busio
 u = board.UART()
-print(type(u) is busio.UART, u is board.ARDUINO_SERIAL(), dir(u), hasattr(u, "read"))
+print(type(u) is busio.UART, u is board.ARDUINO_SERIAL(), [n for n in dir(u) if not n.startswith("__")],
+      hasattr(u, "read"))
 """
-        self.assertEqual(self.run_code(code), ["True True ['__class__'] False"])
+        self.assertEqual(self.run_code(code), ["True True [] False"])
 
     def test_timeouts_round_trip_and_apply_to_each_byte(self):
         code = """
