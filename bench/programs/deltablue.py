@@ -388,5 +388,5 @@ def main(n, rounds):
     print("chain %d, projection %d" % (a, b))
 
 
-SIZES = {"full": (1000, 30), "small": (100, 10), "board": (60, 2)}
+SIZES = {"full": (1000, 30), "small": (100, 10), "board": (50, 2)}
 main(*SIZES[sys.argv[1] if len(sys.argv) > 1 else "full"])
