@@ -148,4 +148,4 @@ extern kt_state_ctx_t kt_state_ctx;
 
 // The words the collector treats as roots in the state record.
 #define KT_STATE_ROOTS_START (&kt_state_ctx.thread.dict_locals)
-#define KT_STATE_ROOTS_END (&kt_state_ctx.vm.qstr_last_used + 1)
+#define KT_STATE_ROOTS_END (&kt_state_ctx.vm.function_attrs + 1)

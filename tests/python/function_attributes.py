@@ -163,3 +163,17 @@ def counting():
 
 show("locals generator", lambda: list(counting()))
 show("locals empty", lambda: (lambda: locals())())
+
+# Attributes given to a function stay through collections that reuse the free memory.
+import gc
+
+
+def tagged():
+    pass
+
+
+tagged.tag = ["kept", "across", "collections"]
+for _ in range(3):
+    gc.collect()
+    junk = [[j] * 8 for j in range(2000)]
+print(tagged.tag, tagged.__dict__)
