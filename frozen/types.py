@@ -314,18 +314,70 @@ class GenericAlias:
         return GenericAlias(self.__origin__, new)
 
     def __or__(self, other):
-        import typing
-        return typing.Union[self, other]
+        return _union_of(self, other)
 
     def __ror__(self, other):
-        import typing
-        return typing.Union[other, self]
+        return _union_of(other, self)
 
     def __instancecheck__(self, obj):
         raise TypeError('isinstance() argument 2 cannot be a parameterized generic')
 
     def __subclasscheck__(self, cls):
         raise TypeError('issubclass() argument 2 cannot be a parameterized generic')
+
+
+class UnionType:
+    """int | str: the union of classes an annotation writes; isinstance() takes it."""
+
+    def __init__(self, args):
+        self.__args__ = args
+        self.__parameters__ = _collect_parameters(args)
+
+    def __or__(self, other):
+        return _union_of(self, other)
+
+    def __ror__(self, other):
+        return _union_of(other, self)
+
+    def __eq__(self, other):
+        if not isinstance(other, UnionType):
+            return NotImplemented
+        return set(self.__args__) == set(other.__args__)
+
+    def __hash__(self):
+        return hash(frozenset(self.__args__))
+
+    def __repr__(self):
+        return ' | '.join(_type_repr(a) for a in self.__args__)
+
+    def __instancecheck__(self, obj):
+        return self.__subclasscheck__(type(obj))
+
+    def __subclasscheck__(self, cls):
+        for arg in self.__args__:
+            if isinstance(arg, GenericAlias):
+                raise TypeError('isinstance() argument 2 cannot be a parameterized generic')
+        return any(issubclass(cls, arg) for arg in self.__args__)
+
+
+def _union_of(left, right):
+    """left | right for classes, None, and unions of them."""
+    args = []
+    for side in (left, right):
+        if side is None:
+            side = NoneType
+        if isinstance(side, UnionType):
+            items = side.__args__
+        elif isinstance(side, (type, GenericAlias)):
+            items = (side,)
+        else:
+            return NotImplemented
+        for item in items:
+            if item not in args:
+                args.append(item)
+    if len(args) == 1:
+        return args[0]
+    return UnionType(tuple(args))
 
 
 def _collect_parameters(args):
@@ -359,6 +411,8 @@ def _hashable(obj):
 
 
 def _type_repr(obj):
+    if obj is NoneType:
+        return 'None'
     if isinstance(obj, type) and not isinstance(obj, GenericAlias):
         if obj.__module__ == 'builtins':
             return obj.__name__

@@ -300,7 +300,9 @@ void instance_store_attr(kt_obj_t self_in, qstr attr, kt_obj_t *dest) {
     }
     kt_obj_t hook[2];
     lookup_method(self_in, value == KT_OBJ_NULL ? KT_QSTR___delattr__ : KT_QSTR___setattr__, 0, hook);
-    if (hook[0] != KT_OBJ_NULL) {
+    // A hook bound to the native part is object's own (a str subclass finds it through str):
+    // the instance's attributes are its to keep, not the native object's.
+    if (hook[0] != KT_OBJ_NULL && hook[1] == self_in) {
         kt_obj_t args[2] = {kt_obj_new_qstr(attr), value};
         call_pair(hook, value == KT_OBJ_NULL ? 1 : 2, args);
         dest[0] = KT_OBJ_NULL;

@@ -81,14 +81,29 @@ kt_obj_t object___getattribute__(kt_obj_t self, kt_obj_t name) {
 }
 KT_DEFINE_CONST_FUN_OBJ_2(object___getattribute___obj, object___getattribute__);
 
-kt_obj_t object___setattr__(kt_obj_t self, kt_obj_t name, kt_obj_t value) {
+// A class (type.__setattr__ from a metaclass's own __setattr__) is stored into past the hook.
+void store_plain(kt_obj_t self, kt_obj_t name, kt_obj_t value) {
+    if (kt_obj_is_type(self)) {
+        if (!kt_obj_class_store_plain(self, name_arg(name), value)) {
+            if (value == KT_OBJ_NULL) {
+                kt_raise_type_arg(&kt_type_AttributeError, name);
+            }
+            kt_raise_TypeError_varg(KT_ERROR_TEXT("cannot set %q attribute of immutable type"),
+                                    name_arg(name));
+        }
+        return;
+    }
     kt_obj_instance_store_plain(user_instance(self), name_arg(name), value);
+}
+
+kt_obj_t object___setattr__(kt_obj_t self, kt_obj_t name, kt_obj_t value) {
+    store_plain(self, name, value);
     return kt_const_none;
 }
 KT_DEFINE_CONST_FUN_OBJ_3(object___setattr___obj, object___setattr__);
 
 kt_obj_t object___delattr__(kt_obj_t self, kt_obj_t name) {
-    kt_obj_instance_store_plain(user_instance(self), name_arg(name), KT_OBJ_NULL);
+    store_plain(self, name, KT_OBJ_NULL);
     return kt_const_none;
 }
 KT_DEFINE_CONST_FUN_OBJ_2(object___delattr___obj, object___delattr__);

@@ -60,6 +60,62 @@ KT_CONSTINIT const kt_rom_map_elem_t property_locals_table[] = {
 };
 KT_DEFINE_CONST_DICT(property_locals_dict, property_locals_table);
 
+// Whether a wrapped function was marked abstract: decorators stacked on an abstract method
+// keep it abstract.
+kt_obj_t is_abstract(kt_obj_t fun) {
+    kt_obj_t dest[2];
+    kt_load_method_maybe(fun, KT_QSTR___isabstractmethod__, dest);
+    return dest[0] == KT_OBJ_NULL ? kt_const_false : kt_obj_new_bool(kt_obj_is_true(dest[0]));
+}
+
+// fget, fset and fdel, the functions the property was made with.
+void property_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
+    if (dest[0] != KT_OBJ_NULL) {
+        return; // read-only
+    }
+    const kt_obj_t *proxy = property_obj(self)->proxy;
+    if (attr == KT_QSTR_fget || attr == KT_QSTR_fset || attr == KT_QSTR_fdel) {
+        dest[0] = proxy[attr == KT_QSTR_fget ? 0 : attr == KT_QSTR_fset ? 1 : 2];
+    } else if (attr == KT_QSTR___isabstractmethod__) {
+        dest[0] = kt_const_false;
+        for (size_t i = 0; i < 3 && dest[0] == kt_const_false; ++i) {
+            if (proxy[i] != kt_const_none) {
+                dest[0] = is_abstract(proxy[i]);
+            }
+        }
+    } else {
+        dest[1] = KT_OBJ_SENTINEL; // the methods
+    }
+}
+
+// __get__(obj, owner=None): the function itself, or for a classmethod the function bound to
+// the class, as an attribute lookup gives them.
+kt_obj_t wrapper_get(size_t n_args, const kt_obj_t *args) {
+    kt_obj_t fun = ((kt_obj_static_class_method_t *)KT_OBJ_TO_PTR(args[0]))->fun;
+    if (kt_obj_is_exact_type(args[0], &kt_type_staticmethod)) {
+        return fun;
+    }
+    kt_obj_t owner = n_args > 2 && args[2] != kt_const_none ? args[2] : KT_OBJ_FROM_PTR(kt_obj_get_type(args[1]));
+    return kt_obj_new_bound_meth(fun, owner);
+}
+KT_DEFINE_CONST_FUN_OBJ_VAR_BETWEEN(wrapper_get_obj, 2, 3, wrapper_get);
+
+// __func__ (and __wrapped__), the function a staticmethod or classmethod wraps.
+void wrapper_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
+    if (dest[0] != KT_OBJ_NULL) {
+        return; // read-only
+    }
+    kt_obj_t fun = ((kt_obj_static_class_method_t *)KT_OBJ_TO_PTR(self))->fun;
+    if (attr == KT_QSTR___func__ || attr == KT_QSTR___wrapped__) {
+        dest[0] = fun;
+    } else if (attr == KT_QSTR___isabstractmethod__) {
+        dest[0] = is_abstract(fun);
+    } else if (attr == KT_QSTR___get__) {
+        dest[0] = KT_OBJ_FROM_PTR(&wrapper_get_obj);
+        dest[1] = self;
+    }
+}
+
 kt_obj_t wrapper_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, const kt_obj_t *args) {
     kt_arg_check_num_sig(n_args, n_kw, KT_OBJ_FUN_MAKE_SIG(1, 1, false));
     kt_obj_static_class_method_t *o = kt_obj_malloc(kt_obj_static_class_method_t, type);
@@ -67,22 +123,10 @@ kt_obj_t wrapper_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw,
     return KT_OBJ_FROM_PTR(o);
 }
 
-// __func__: the function the wrapper holds, for code that binds it itself.
-void wrapper_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
-    if (dest[0] != KT_OBJ_NULL) {
-        return; // read-only
-    }
-    if (attr == KT_QSTR___func__) {
-        dest[0] = ((const kt_obj_static_class_method_t *)KT_OBJ_TO_PTR(self))->fun;
-        return;
-    }
-    dest[1] = KT_OBJ_SENTINEL;
-}
-
 } // namespace
 
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_property, KT_QSTR_property, KT_TYPE_FLAG_NONE, make_new, property_make_new,
-                         locals_dict, &property_locals_dict);
+                         attr, property_attr, locals_dict, &property_locals_dict);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_staticmethod, KT_QSTR_staticmethod, KT_TYPE_FLAG_NONE, make_new, wrapper_make_new,
                          attr, wrapper_attr);
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_classmethod, KT_QSTR_classmethod, KT_TYPE_FLAG_NONE, make_new, wrapper_make_new,

@@ -10,11 +10,13 @@
 #include "py/misc.h"
 #include "py/nlr.h"
 #include "py/objcomplex.h"
+#include "py/objdeque.h"
 #include "py/objdict.h"
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objlist.h"
 #include "py/objrange.h"
+#include "py/objset.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/print.h"
@@ -137,6 +139,13 @@ kt_obj_t type_make_new(const kt_obj_type_t *type, size_t n_args, size_t n_kw, co
     if (n_args != 3) {
         kt_raise_TypeError(KT_ERROR_TEXT("type() takes 1 or 3 arguments"));
     }
+    if (type == &kt_type_type && kt_obj_is_exact_type(args[1], &kt_type_tuple)) {
+        // type(name, bases, ns) with a base of another metaclass makes the class with that one
+        const kt_obj_type_t *winner = kt_type_winning_metaclass(type, args[1]);
+        if (winner != type) {
+            return kt_call_function_n_kw(KT_OBJ_FROM_PTR(winner), n_args, n_kw, args);
+        }
+    }
     return kt_type_new(type, args[0], args[1], args[2], n_kw, args + 3);
 }
 
@@ -154,6 +163,32 @@ kt_obj_t type_call(kt_obj_t self, size_t n_args, size_t n_kw, const kt_obj_t *ar
 }
 
 // C[x] on a class asks its __class_getitem__ (a class method).
+// The built-in containers (and classes derived from them) are generic in annotations:
+// list[int] is types.GenericAlias(list, int).
+bool is_builtin_generic(const kt_obj_type_t *t) {
+    const kt_obj_type_t *native = kt_obj_is_instance_type(t) ? kt_obj_class_native_base(t) : t;
+    return native == &kt_type_list || native == &kt_type_dict || native == &kt_type_tuple ||
+           native == &kt_type_set || native == &kt_type_frozenset || native == &kt_type_type ||
+           native == &kt_type_deque || native == &kt_type_ordereddict;
+}
+
+kt_obj_t builtin_generic_alias(kt_obj_t cls, kt_obj_t index) {
+    kt_obj_t types = kt_import_name(KT_QSTR_types, kt_const_none, kt_obj_new_small_int(0));
+    kt_obj_t args[2] = {cls, index};
+    return kt_call_function_n_kw(kt_load_attr(types, KT_QSTR_GenericAlias), 2, 0, args);
+}
+
+// int | None and the like: the types.UnionType annotations write; other operands are theirs to
+// answer (a typing alias's __ror__).
+kt_obj_t type_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
+    if ((op != KT_BINARY_OP_OR && op != KT_BINARY_OP_REVERSE_OR) || (!kt_obj_is_type(rhs) && rhs != kt_const_none)) {
+        return KT_OBJ_NULL;
+    }
+    kt_obj_t types = kt_import_name(KT_QSTR_types, kt_const_none, kt_obj_new_small_int(0));
+    kt_obj_t args[2] = {op == KT_BINARY_OP_OR ? lhs : rhs, op == KT_BINARY_OP_OR ? rhs : lhs};
+    return kt_call_function_n_kw(kt_load_attr(types, KT_QSTR__union_of), 2, 0, args);
+}
+
 kt_obj_t type_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
     if (value != KT_OBJ_SENTINEL) {
         return KT_OBJ_NULL;
@@ -161,7 +196,7 @@ kt_obj_t type_subscr(kt_obj_t self, kt_obj_t index, kt_obj_t value) {
     kt_obj_t method[3];
     kt_load_method_maybe(self, KT_QSTR___class_getitem__, method);
     if (method[0] == KT_OBJ_NULL) {
-        return KT_OBJ_NULL;
+        return is_builtin_generic(type_ptr(self)) ? builtin_generic_alias(self, index) : KT_OBJ_NULL;
     }
     method[2] = index;
     return kt_call_method_n_kw(1, 0, method);
@@ -173,12 +208,20 @@ kt_obj_t builtin_issubclass(kt_obj_t cls, kt_obj_t classinfo) { return kt_builti
 // The metaclass's __instancecheck__ or __subclasscheck__ of a class whose metaclass is not
 // type, called with what is tested; KT_OBJ_NULL when there is none to ask.
 kt_obj_t ask_metaclass_hook(kt_obj_t cls, qstr hook, kt_obj_t tested) {
-    if (!kt_obj_is_type(cls) || kt_obj_get_type(cls) == &kt_type_type) {
-        return KT_OBJ_NULL;
-    }
     kt_obj_t method[3] = {KT_OBJ_NULL, KT_OBJ_NULL, tested};
-    kt_class_lookup_data_t lookup = {cls, hook, 0, method, false};
-    kt_obj_class_lookup(&lookup, kt_obj_get_type(cls));
+    if (!kt_obj_is_type(cls)) {
+        // An object of a class with the hook stands for a set of classes (a type alias).
+        if (!kt_obj_is_obj(cls) || !kt_obj_type_makes_instances(kt_obj_get_type(cls))) {
+            return KT_OBJ_NULL;
+        }
+        kt_class_lookup_data_t lookup = {cls, hook, 0, method, false};
+        kt_obj_class_lookup(&lookup, kt_obj_get_type(cls));
+    } else if (kt_obj_get_type(cls) == &kt_type_type) {
+        return KT_OBJ_NULL;
+    } else {
+        kt_class_lookup_data_t lookup = {cls, hook, 0, method, false};
+        kt_obj_class_lookup(&lookup, kt_obj_get_type(cls));
+    }
     if (method[0] == KT_OBJ_NULL) {
         return KT_OBJ_NULL;
     }
@@ -191,7 +234,7 @@ bool is_tuple(kt_obj_t o) { return kt_obj_is_exact_type(o, &kt_type_tuple); }
 } // namespace
 
 KT_DEFINE_CONST_OBJ_TYPE(kt_type_type, KT_QSTR_type, KT_TYPE_FLAG_NONE, make_new, type_make_new, print, type_print,
-                         call, type_call, attr, kt_obj_class_attr, subscr, type_subscr, locals_dict,
+                         call, type_call, attr, kt_obj_class_attr, subscr, type_subscr, binary_op, type_binary_op, locals_dict,
                          &kt_type_locals_dict);
 
 KT_DEFINE_CONST_FUN_OBJ_2(kt_builtin_isinstance_obj, builtin_isinstance);

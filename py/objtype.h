@@ -108,12 +108,17 @@ kt_obj_t kt_obj_class_mro(const kt_obj_type_t *type);
 
 // ---- Class creation and class attributes --------------------------------------------------------
 
+// The most derived of meta and the classes of the bases (TypeError when they conflict).
+const kt_obj_type_t *kt_type_winning_metaclass(const kt_obj_type_t *meta, kt_obj_t bases);
 // A new class of the metaclass meta (or of a more derived one among the bases' metaclasses) with
 // the n_kw keyword pairs kw for __init_subclass__: type(name, bases, dict) and type.__new__.
 kt_obj_t kt_type_new(const kt_obj_type_t *meta, kt_obj_t name, kt_obj_t bases, kt_obj_t dict, size_t n_kw,
                      const kt_obj_t *kw);
 // The attribute slot of classes, whether their metaclass is type or a class derived from it.
 void kt_obj_class_attr(kt_obj_t self, qstr attr, kt_obj_t *dest);
+// A store (value) or delete (KT_OBJ_NULL) into a class past its metaclass's __setattr__ and
+// __delattr__, as object.__setattr__ makes it; false when the class takes no attributes.
+bool kt_obj_class_store_plain(kt_obj_t self, qstr attr, kt_obj_t value);
 // A class dict entry that needs the careful attribute path: __setattr__, __delattr__, a property
 // or a descriptor.
 bool kt_obj_is_special_accessor(kt_obj_t key, kt_obj_t value);

@@ -182,22 +182,6 @@ bool is_data_descriptor(kt_obj_t member) {
     return kt_obj_is_exact_type(member, &kt_type_property) || is_descriptor_with(member, KT_QSTR___set__);
 }
 
-// A descriptor of a class written in Python, read from the class itself: what its
-// __get__(None, cls) gives (partialmethod, cached_property and the like answer for the class).
-void class_descriptor_get(const kt_obj_type_t *t, kt_obj_t *dest) {
-    kt_obj_t member = dest[0];
-    if (!(t->flags & KT_TYPE_FLAG_SPECIAL_ACCESSORS) || member == KT_OBJ_NULL || member == KT_OBJ_SENTINEL ||
-        dest[1] != KT_OBJ_NULL || !kt_obj_is_obj(member) || !kt_obj_is_instance_type(kt_obj_get_type(member))) {
-        return;
-    }
-    kt_obj_t get[2];
-    kt_load_method_maybe(member, KT_QSTR___get__, get);
-    if (get[0] != KT_OBJ_NULL) {
-        kt_obj_t call[4] = {get[0], get[1], kt_const_none, KT_OBJ_FROM_PTR(t)};
-        dest[0] = get[1] == KT_OBJ_NULL ? kt_call_function_2(get[0], call[2], call[3]) : kt_call_method_n_kw(2, 0, call);
-    }
-}
-
 void class_load_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     if (load_own_record(self, attr, dest)) {
         return;
@@ -215,7 +199,15 @@ void class_load_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     kt_class_lookup_data_t lookup = {self, attr, 0, dest, true};
     kt_obj_class_lookup(&lookup, t);
     if (dest[0] != KT_OBJ_NULL) {
-        class_descriptor_get(t, dest);
+        // An object of a class with __get__ answers for the class too, as __get__(None, cls).
+        if (dest[1] == KT_OBJ_NULL && kt_obj_is_obj(dest[0]) &&
+            kt_obj_type_makes_instances(kt_obj_get_type(dest[0])) && is_descriptor_with(dest[0], KT_QSTR___get__)) {
+            kt_obj_t call[4];
+            kt_load_method(dest[0], KT_QSTR___get__, call);
+            call[2] = kt_const_none;
+            call[3] = self;
+            dest[0] = kt_call_method_n_kw(2, 0, call);
+        }
         return;
     }
     if (kt_obj_special_method_of_class(t, attr, dest)) {
@@ -268,18 +260,53 @@ bool metaclass_descriptor_store(kt_obj_t self, qstr attr, kt_obj_t value) {
 
 } // namespace
 
+namespace {
+
+bool is_builtin_function(kt_obj_t o) {
+    const kt_obj_type_t *t = kt_obj_get_type(o);
+    return t == &kt_type_fun_builtin_0 || t == &kt_type_fun_builtin_1 || t == &kt_type_fun_builtin_2 ||
+           t == &kt_type_fun_builtin_3 || t == &kt_type_fun_builtin_var;
+}
+
+// A metaclass's own __setattr__ or __delattr__ takes a store into its classes; true when it did.
+bool metaclass_store_hook(kt_obj_t self, qstr attr, kt_obj_t value) {
+    kt_obj_t hook[4];
+    metaclass_lookup(self, value == KT_OBJ_NULL ? KT_QSTR___delattr__ : KT_QSTR___setattr__, hook);
+    if (hook[0] == KT_OBJ_NULL || hook[1] == KT_OBJ_NULL || is_builtin_function(hook[0])) {
+        return false; // type's own store
+    }
+    hook[2] = kt_obj_new_qstr(attr);
+    hook[3] = value;
+    kt_call_method_n_kw(value == KT_OBJ_NULL ? 1 : 2, 0, hook);
+    return true;
+}
+
+} // namespace
+
+bool kt_obj_class_store_plain(kt_obj_t self, qstr attr, kt_obj_t value) {
+    if (kt_obj_get_type(self) != &kt_type_type && metaclass_descriptor_store(self, attr, value)) {
+        return true;
+    }
+    const kt_obj_type_t *t = type_ptr(self);
+    if (!kt_obj_is_instance_type(t)) {
+        return false;
+    }
+    kt_obj_t dest[2] = {KT_OBJ_SENTINEL, value};
+    store_in_class(mutable_type(t), attr, dest);
+    return dest[0] == KT_OBJ_NULL;
+}
+
 void kt_obj_class_attr(kt_obj_t self, qstr attr, kt_obj_t *dest) {
     if (dest[0] == KT_OBJ_NULL) {
         class_load_attr(self, attr, dest);
         return;
     }
-    if (kt_obj_get_type(self) != &kt_type_type && metaclass_descriptor_store(self, attr, dest[1])) {
+    if (kt_obj_get_type(self) != &kt_type_type && metaclass_store_hook(self, attr, dest[1])) {
         dest[0] = KT_OBJ_NULL;
         return;
     }
-    const kt_obj_type_t *t = type_ptr(self);
-    if (kt_obj_is_instance_type(t)) {
-        store_in_class(mutable_type(t), attr, dest);
+    if (kt_obj_class_store_plain(self, attr, dest[1])) {
+        dest[0] = KT_OBJ_NULL;
     }
 }
 

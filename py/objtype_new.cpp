@@ -300,6 +300,10 @@ kt_obj_dict_t *class_dict_of(kt_obj_t dict_in) {
 
 } // namespace
 
+const kt_obj_type_t *kt_type_winning_metaclass(const kt_obj_type_t *meta, kt_obj_t bases) {
+    return winning_metaclass(meta, bases);
+}
+
 kt_obj_t kt_type_new(const kt_obj_type_t *meta, kt_obj_t name_in, kt_obj_t bases_tuple, kt_obj_t dict_in,
                      size_t n_kw, const kt_obj_t *kw) {
     if (!kt_obj_is_str(name_in) || !kt_obj_is_exact_type(bases_tuple, &kt_type_tuple)) {
@@ -378,7 +382,7 @@ kt_obj_t run_body(kt_obj_t body, kt_obj_t ns) {
 // The namespace the metaclass prepares, or a new dict.
 kt_obj_t prepare_namespace(kt_obj_t meta, kt_obj_t name, kt_obj_t bases, size_t n_kw, const kt_obj_t *kw) {
     kt_obj_t *call = m_new(kt_obj_t, 4 + 2 * n_kw);
-    kt_load_method_maybe(meta, KT_QSTR___prepare__, call);
+    kt_load_method_protected(meta, KT_QSTR___prepare__, call, false);
     if (call[0] == KT_OBJ_NULL) {
         return kt_obj_new_dict(0);
     }
@@ -392,10 +396,56 @@ kt_obj_t prepare_namespace(kt_obj_t meta, kt_obj_t name, kt_obj_t bases, size_t 
     return ns;
 }
 
+// The bases a class statement names, with each object that is not a class replaced by what its
+// __mro_entries__ gives (a generic alias stands for its origin); null when none was replaced.
+kt_obj_t resolve_bases(kt_obj_t orig_bases, size_t n, const kt_obj_t *given) {
+    kt_obj_t resolved = KT_OBJ_NULL;
+    for (size_t i = 0; i < n; ++i) {
+        kt_obj_t method[3] = {KT_OBJ_NULL, KT_OBJ_NULL, orig_bases};
+        if (!kt_obj_is_type(given[i])) {
+            kt_load_method_protected(given[i], KT_QSTR___mro_entries__, method, false);
+        }
+        if (method[0] == KT_OBJ_NULL) {
+            if (resolved != KT_OBJ_NULL) {
+                kt_obj_list_append(resolved, given[i]);
+            }
+            continue;
+        }
+        if (resolved == KT_OBJ_NULL) {
+            resolved = kt_obj_new_list(i, (kt_obj_t *)given);
+        }
+        kt_obj_t entries = kt_call_method_n_kw(1, 0, method);
+        if (!kt_obj_is_exact_type(entries, &kt_type_tuple)) {
+            kt_raise_TypeError(KT_ERROR_TEXT("__mro_entries__ must return a tuple"));
+        }
+        size_t n_entries;
+        kt_obj_t *items;
+        kt_obj_tuple_get(entries, &n_entries, &items);
+        for (size_t j = 0; j < n_entries; ++j) {
+            kt_obj_list_append(resolved, items[j]);
+        }
+    }
+    if (resolved == KT_OBJ_NULL) {
+        return KT_OBJ_NULL;
+    }
+    size_t n_resolved;
+    kt_obj_t *items;
+    kt_obj_list_get(resolved, &n_resolved, &items);
+    return kt_obj_new_tuple(n_resolved, items);
+}
+
 // __build_class__(body, name, *bases, metaclass=..., **kwargs)
 kt_obj_t build_class(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
     kt_obj_t body = args[0], name = args[1];
-    kt_obj_t bases = kt_obj_new_tuple(n_args - 2, args + 2);
+    kt_obj_t orig_bases = kt_obj_new_tuple(n_args - 2, args + 2);
+    kt_obj_t bases = resolve_bases(orig_bases, n_args - 2, args + 2);
+    bool bases_replaced = bases != KT_OBJ_NULL;
+    if (!bases_replaced) {
+        bases = orig_bases;
+    }
+    size_t n_bases;
+    kt_obj_t *base_items;
+    kt_obj_tuple_get(bases, &n_bases, &base_items);
     // The metaclass, then the call's arguments: name, bases, namespace and the other keywords.
     kt_obj_t meta = KT_OBJ_NULL;
     kt_obj_t *meta_args = m_new(kt_obj_t, 3 + 2 * kw_args->used);
@@ -413,13 +463,16 @@ kt_obj_t build_class(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
         }
     }
     if (meta == KT_OBJ_NULL) {
-        meta = n_args > 2 ? KT_OBJ_FROM_PTR(kt_obj_get_type(args[2])) : KT_OBJ_FROM_PTR(&kt_type_type);
+        meta = n_bases > 0 ? KT_OBJ_FROM_PTR(kt_obj_get_type(base_items[0])) : KT_OBJ_FROM_PTR(&kt_type_type);
     }
     if (kt_obj_is_type(meta)) {
         meta = KT_OBJ_FROM_PTR(winning_metaclass(type_ptr(meta), bases));
     }
     kt_obj_t ns = prepare_namespace(meta, name, bases, n_kw, meta_args + 3);
     kt_obj_t cell = run_body(body, ns);
+    if (bases_replaced) {
+        kt_obj_subscr(ns, kt_obj_new_qstr(KT_QSTR___orig_bases__), orig_bases);
+    }
     meta_args[0] = name;
     meta_args[1] = bases;
     meta_args[2] = ns;

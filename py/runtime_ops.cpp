@@ -242,6 +242,23 @@ kt_obj_t contains_by_iteration(kt_obj_t container, kt_obj_t value) {
     return kt_const_false;
 }
 
+bool is_ordering(kt_binary_op_t op) {
+    return op == KT_BINARY_OP_LESS || op == KT_BINARY_OP_MORE || op == KT_BINARY_OP_LESS_EQUAL ||
+           op == KT_BINARY_OP_MORE_EQUAL;
+}
+
+kt_obj_t reflected_ordering(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
+    const kt_obj_type_t *type = kt_obj_get_type(rhs);
+    if (!KT_OBJ_TYPE_HAS_SLOT(type, binary_op)) {
+        return KT_OBJ_NULL;
+    }
+    kt_binary_op_t mirrored = op == KT_BINARY_OP_LESS       ? KT_BINARY_OP_MORE
+                              : op == KT_BINARY_OP_MORE     ? KT_BINARY_OP_LESS
+                              : op == KT_BINARY_OP_LESS_EQUAL ? KT_BINARY_OP_MORE_EQUAL
+                                                              : KT_BINARY_OP_LESS_EQUAL;
+    return KT_OBJ_TYPE_GET_SLOT(type, binary_op)(mirrored, rhs, lhs);
+}
+
 kt_obj_t generic_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
     if (op == KT_BINARY_OP_IN) {
         op = KT_BINARY_OP_CONTAINS;
@@ -261,6 +278,13 @@ kt_obj_t generic_binary_op(kt_binary_op_t op, kt_obj_t lhs, kt_obj_t rhs) {
         if (op >= KT_BINARY_OP_INPLACE_OR && op <= KT_BINARY_OP_INPLACE_POWER) {
             op = (kt_binary_op_t)(op + (KT_BINARY_OP_OR - KT_BINARY_OP_INPLACE_OR));
             continue;
+        }
+        if (is_ordering(op) && kt_obj_get_type(rhs) != type) {
+            // a < b that a cannot answer is b > a, asked of b
+            kt_obj_t result = reflected_ordering(op, lhs, rhs);
+            if (result != KT_OBJ_NULL) {
+                return result;
+            }
         }
         if (op >= KT_BINARY_OP_OR && op <= KT_BINARY_OP_POWER) {
             op = (kt_binary_op_t)(op + (KT_BINARY_OP_REVERSE_OR - KT_BINARY_OP_OR));
