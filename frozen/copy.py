@@ -101,7 +101,7 @@ def _keep_alive(x, memo):
 
 def _own_reduce(cls):
     """A __reduce_ex__ or __reduce__ the class defines itself (object's is not used)."""
-    for klass in _mro(cls):
+    for klass in cls.__mro__:
         if klass is object:
             return None
         space = klass.__dict__
@@ -120,19 +120,6 @@ def _check_reduce(cls, rv):
     if not isinstance(rv, tuple) or not 2 <= len(rv) <= 6:
         raise Error('un(deep)copyable object of type %s' % cls)
     return rv
-
-
-def _mro(cls):
-    mro = getattr(cls, '__mro__', None)
-    if mro is not None:
-        return mro
-    out, stack = [], [cls]
-    while stack:
-        klass = stack.pop(0)
-        if klass not in out:
-            out.append(klass)
-            stack.extend(klass.__bases__)
-    return out
 
 
 def _new_of(cls, x, memo):
@@ -182,7 +169,7 @@ def _state_of(x, cls):
 
 
 def _defines(cls, name):
-    for klass in _mro(cls):
+    for klass in cls.__mro__:
         if klass is object:
             return False
         if name in klass.__dict__:
@@ -192,7 +179,7 @@ def _defines(cls, name):
 
 def _slot_values(x, cls):
     values = {}
-    for klass in _mro(cls):
+    for klass in cls.__mro__:
         slots = klass.__dict__.get('__slots__', ())
         if isinstance(slots, str):
             slots = (slots,)

@@ -184,26 +184,25 @@ class _WarningsContext:
         self.warning = None
         self.warnings = []
 
+    # Warnings are not recorded here: under the "error" action the first one raised in the
+    # block ends it and is the one checked.
     def __enter__(self):
         import warnings
-        self.manager = warnings.catch_warnings(record=True)
-        self.warnings = self.manager.__enter__()
-        warnings.simplefilter('always')
+        self.manager = warnings.catch_warnings()
+        self.manager.__enter__()
+        warnings.simplefilter('error')
         return self
 
     def __exit__(self, kind, value, tb):
         self.manager.__exit__(kind, value, tb)
+        if kind is not None and issubclass(kind, self.expected) and (
+                self.regex is None or _compile(self.regex).search(str(value))):
+            self.warning = value
+            self.filename = getattr(tb, 'tb_frame', None) and tb.tb_frame.f_code.co_filename
+            self.lineno = getattr(tb, 'tb_lineno', None)
+            return True
         if kind is not None:
             return False
-        for w in self.warnings:
-            if not isinstance(w.message, self.expected):
-                continue
-            if self.regex is not None and not _compile(self.regex).search(str(w.message)):
-                continue
-            self.warning = w.message
-            self.filename = w.filename
-            self.lineno = w.lineno
-            return None
         name = ', '.join(e.__name__ for e in self.expected)
         self.case.fail(self.case._formatMessage(self.msg, '%s not triggered' % name))
 
