@@ -12,6 +12,8 @@
 #include "py/objexcept.h"
 #include "py/objfun.h"
 #include "py/objint.h"
+#include "py/objlist.h"
+#include "py/objset.h"
 #include "py/objstr.h"
 #include "py/objtuple.h"
 #include "py/objtype.h"
@@ -317,6 +319,28 @@ kt_obj_t make_native(const kt_obj_type_t *native_base, size_t n_args, size_t n_k
     return KT_OBJ_TYPE_GET_SLOT(native_base, make_new)(native_base, n_args, n_kw, args);
 }
 
+// __init__ run again on a made dict, list or set does what it does on a plain one: a dict takes
+// the new items in, a list or set starts over from its argument; other natives keep their value.
+void reinit_native(kt_obj_t native, size_t n_pos, size_t n_kw, const kt_obj_t *all) {
+    bool is_dict = kt_obj_is_dict_or_ordereddict(native);
+    const kt_obj_type_t *t = kt_obj_get_type(native);
+    if (!is_dict && t != &kt_type_list && t != &kt_type_set) {
+        return;
+    }
+    if (!is_dict) {
+        kt_obj_t clear[2];
+        kt_load_method(native, KT_QSTR_clear, clear);
+        kt_call_method_n_kw(0, 0, clear);
+    }
+    kt_obj_t *call = (kt_obj_t *)kt_pystack_alloc((2 + n_pos + 2 * n_kw) * sizeof(kt_obj_t));
+    kt_load_method(native, is_dict ? KT_QSTR_update : t == &kt_type_list ? KT_QSTR_extend : KT_QSTR_update, call);
+    std::memcpy(call + 2, all, (n_pos + 2 * n_kw) * sizeof(kt_obj_t));
+    if (n_pos > 0 || (is_dict && n_kw > 0)) {
+        kt_call_method_n_kw(n_pos, is_dict ? n_kw : 0, call);
+    }
+    kt_pystack_free(call);
+}
+
 kt_obj_t native_base_init_wrapper(size_t n_args, const kt_obj_t *args, kt_map_t *kw_args) {
     kt_obj_t self = args[0];
     const kt_obj_type_t *type = kt_obj_get_type(self);
@@ -332,9 +356,13 @@ kt_obj_t native_base_init_wrapper(size_t n_args, const kt_obj_t *args, kt_map_t 
     kt_obj_t *all = (kt_obj_t *)kt_pystack_alloc((n_pos + 2 * n_kw + 1) * sizeof(kt_obj_t));
     std::memcpy(all, args + 1, n_pos * sizeof(kt_obj_t));
     kt_map_to_pairs(kw_args, all + n_pos);
-    kt_obj_t native = make_native(native_base, n_pos, n_kw, all);
+    kt_obj_t made = instance_obj(self)->subobj[0];
+    if (made != native_marker) {
+        reinit_native(made, n_pos, n_kw, all);
+    } else {
+        instance_obj(self)->subobj[0] = make_native(native_base, n_pos, n_kw, all);
+    }
     kt_pystack_free(all);
-    instance_obj(self)->subobj[0] = native;
     return kt_const_none;
 }
 

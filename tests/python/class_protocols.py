@@ -97,3 +97,23 @@ for pair in ((1, 'a'), (1, object())):
         pair[0] < pair[1]
     except TypeError:
         print('TypeError')
+
+
+# __init__ run again on a made container does what it does on a plain one
+class Items(dict):
+    pass
+
+
+class Row(list):
+    pass
+
+
+class Bag(set):
+    pass
+
+
+d, r, b = Items(a=1), Row([1, 2]), Bag([1])
+d.__init__({'b': 2}, c=3)
+r.__init__([3])
+b.__init__([5, 6])
+print(d, r, sorted(b))
