@@ -327,7 +327,17 @@ void compile_trailer_paren_helper(compiler_t *comp, kt_parse_node_t pn_arglist, 
     }
 }
 
-void compile_subscript_index(compiler_t *comp, kt_parse_node_t pn) { compile_node(comp, pn); }
+static bool is_star(kt_parse_node_t pn);
+static void compile_tuple_items(compiler_t *comp, kt_parse_node_t *items, size_t n);
+
+// x[*a] indexes with the tuple (*a,)
+void compile_subscript_index(compiler_t *comp, kt_parse_node_t pn) {
+    if (is_star(pn)) {
+        compile_tuple_items(comp, &pn, 1);
+        return;
+    }
+    compile_node(comp, pn);
+}
 
 void compile_trailer_paren(compiler_t *comp, kt_parse_node_struct_t *pns) {
     compile_trailer_paren_helper(comp, pns->nodes[0], false, 0);
@@ -492,9 +502,8 @@ void compile_subscript(compiler_t *comp, kt_parse_node_struct_t *pns) {
             kt_emit_bc_load_const_tok(comp->emit, KT_TOKEN_KW_NONE);
             compile_slice_rest(comp, pns);
             break;
-        default: // subscriptlist: a tuple index
-            compile_generic_all_nodes(comp, pns);
-            kt_emit_bc_build(comp->emit, num_nodes(pns), KT_EMIT_BUILD_TUPLE);
+        default: // subscriptlist: a tuple index, which may unpack (x[a, *b])
+            compile_tuple_items(comp, pns->nodes, num_nodes(pns));
             break;
     }
 }
@@ -810,7 +819,8 @@ static param_t param_parts(kt_parse_node_t pn) {
         case KT_RULE_varargslist_star: {
             p.kind = param_t::STAR;
             kt_parse_node_t pn_name = pns->nodes[0];
-            if (KT_PARSE_NODE_IS_STRUCT_KIND(pn_name, KT_RULE_tfpdef)) {
+            if (KT_PARSE_NODE_IS_STRUCT_KIND(pn_name, KT_RULE_tfpdef) ||
+                KT_PARSE_NODE_IS_STRUCT_KIND(pn_name, KT_RULE_tfpdef_star)) {
                 pn_name = as_struct(pn_name)->nodes[0];
             }
             p.name = KT_PARSE_NODE_IS_NULL(pn_name) ? KT_QSTRnull : id_of(pn_name);

@@ -177,6 +177,7 @@ static void c_store_annotation(compiler_t *comp, qstr name, kt_parse_node_t anno
     if (comp->pass == KT_PASS_SCOPE) {
         comp->scope_cur->scope_flags |= KT_SCOPE_FLAG_ANNOTATIONS;
         compile_store_id(comp, KT_QSTR___annotations__);
+        compile_node(comp, annotation); // its names may be the enclosing function's variables
         return;
     }
     compile_node(comp, annotation);
@@ -426,6 +427,40 @@ void compile_assert_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
 
 // ---- Conditions -------------------------------------------------------------------------------------------
 
+// Whether pn yields in the function that holds it, not in one nested inside.
+static bool yields_within(kt_parse_node_t pn) {
+    if (!KT_PARSE_NODE_IS_STRUCT(pn)) {
+        return false;
+    }
+    kt_parse_node_struct_t *pns = as_struct(pn);
+    switch (KT_PARSE_NODE_STRUCT_KIND(pns)) {
+        case KT_RULE_yield_expr:
+            return true;
+        case KT_RULE_funcdef:
+        case KT_RULE_lambdef:
+        case KT_RULE_lambdef_nocond:
+        case KT_RULE_classdef:
+            return false;
+        default:
+            break;
+    }
+    kt_cstack_check(); // the source's nesting is recursion here
+    for (size_t i = 0; i < num_nodes(pns); ++i) {
+        if (yields_within(pns->nodes[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A branch that is never taken is not compiled, but a yield in it still makes its function a
+// generator, as the source says (if False: yield).
+static void note_dropped_branch(compiler_t *comp, kt_parse_node_t body) {
+    if (comp->pass == KT_PASS_SCOPE && scope_kind_is_function_like(comp->scope_cur->kind) && yields_within(body)) {
+        comp->scope_cur->scope_flags |= KT_SCOPE_FLAG_GENERATOR;
+    }
+}
+
 void c_if_cond(compiler_t *comp, kt_parse_node_t pn, bool jump_if, size_t label) {
     kt_cstack_check(); // the source's nesting is recursion here
     emit_t *emit = comp->emit;
@@ -485,10 +520,15 @@ void compile_if_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
         kt_parse_node_t body = b == 0 ? pns->nodes[1] : as_struct(elifs[b - 1])->nodes[1];
         bool is_last = b == n_elif && KT_PARSE_NODE_IS_NULL(pn_else);
         if (kt_parse_node_is_const_false(cond)) {
+            note_dropped_branch(comp, body);
             continue; // never taken
         }
         if (kt_parse_node_is_const_true(cond)) {
             compile_node(comp, body); // always taken: the rest of the chain is unreachable
+            for (size_t rest = b + 1; rest <= n_elif; ++rest) {
+                note_dropped_branch(comp, as_struct(elifs[rest - 1])->nodes[1]);
+            }
+            note_dropped_branch(comp, pn_else);
             kt_emit_bc_label_assign(emit, l_done);
             return;
         }
@@ -526,6 +566,7 @@ void compile_while_stmt(compiler_t *comp, kt_parse_node_struct_t *pns) {
     emit_t *emit = comp->emit;
     kt_parse_node_t cond = pns->nodes[0];
     if (kt_parse_node_is_const_false(cond)) {
+        note_dropped_branch(comp, pns->nodes[1]);
         compile_node(comp, pns->nodes[2]); // only the else part runs
         return;
     }

@@ -566,17 +566,23 @@ static void parse_number(kt_lexer_t *lex, bool starts_with_dot) {
     lex->tok_kind = starts_with_dot ? KT_TOKEN_FLOAT_OR_IMAG : KT_TOKEN_INTEGER;
     kt_uint_t prefix = lex->chr1 | 0x20;
     bool forced_integer = is_char(lex, '0') && (prefix == 'b' || prefix == 'o' || prefix == 'x');
+    // A second point, or one after the exponent, starts an attribute: 1.5e3.hex(), 1..real
+    bool point_ends = starts_with_dot;
     take_char(lex);
     while (!is_end(lex)) {
         kt_uint_t c = lex->chr0;
         if (!forced_integer && (c == 'e' || c == 'E')) {
             lex->tok_kind = KT_TOKEN_FLOAT_OR_IMAG;
+            point_ends = true;
             vstr_add_byte(&lex->vstr, 'e');
             next_char(lex);
             if (is_char(lex, '+') || is_char(lex, '-')) {
                 take_char(lex);
             }
+        } else if (c == '.' && point_ends) {
+            break;
         } else if (is_alpha(c) || is_digit(c) || c == '.') {
+            point_ends = point_ends || c == '.';
             if (c == '.' || c == 'j' || c == 'J') {
                 lex->tok_kind = KT_TOKEN_FLOAT_OR_IMAG;
             }

@@ -61,3 +61,15 @@ class Target:
 
 Target.attr: int = 5  # an attribute target is not recorded
 print(Target.attr, "attr" in __annotations__)
+
+
+def local_types():
+    # names only an annotation uses are the enclosing function's variables too
+    Kind = str
+
+    class Holder:
+        field: Kind = 'x'
+    return Holder.__annotations__
+
+
+print(local_types())

@@ -161,3 +161,25 @@ def fib():
 
 f = fib()
 print([next(f) for _ in range(12)])
+
+
+# a yield in a branch that is never taken still makes a generator
+def never_yields():
+    if False:
+        yield
+
+
+def loop_never_runs():
+    while False:
+        yield 1
+    return 5
+
+
+def yields_after_return():
+    if True:
+        return 1
+    else:
+        yield 2
+
+
+print(list(never_yields()), list(loop_never_runs()), list(yields_after_return()))

@@ -63,3 +63,5 @@ d[2.0 ** 40] = "float"
 d[1 + 0j] = "complex"
 d[True] = "bool"
 print(sorted(d.items(), key=lambda kv: kv[1]), len({1, 1.0, True, 2 ** 64, 2.0 ** 64}))
+# a point after the exponent or after another point starts an attribute
+print(1.5e3.hex(), 1..__class__.__name__, 2.5.hex(), 1e3.is_integer(), .5.as_integer_ratio())

@@ -91,3 +91,15 @@ for bad in (lambda: [*1], lambda: {*None}, lambda: {**[(1, 2)][0]}):
         bad()
     except TypeError as e:
         print(type(e).__name__)
+
+
+# starred items in a subscript index with a tuple
+class Index:
+    def __getitem__(self, key):
+        return key
+
+
+pair = [1, 2]
+table = {}
+table[*pair] = 5
+print(Index()[*pair], Index()[0, *pair], Index()[*pair, 3], Index()[1:2, *pair], table)

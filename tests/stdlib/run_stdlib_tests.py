@@ -114,6 +114,7 @@ def main():
     ap.add_argument('--timeout', type=int, default=300)
     ap.add_argument('module')
     args = ap.parse_args()
+    args.ketch = os.path.abspath(args.ketch)  # the runs start in a scratch directory
     if not os.path.exists(os.path.join(CPYTHON_TESTS, args.module + '.py')):
         print('%s.py not found in %s: install libpython3.11-testsuite' % (args.module,
                                                                           CPYTHON_TESTS))

@@ -54,7 +54,10 @@ def requires_docstrings(test):
 
 
 requires_IEEE_754 = _keep
-requires_zlib = _keep
+
+
+def requires_zlib(reason='requires zlib'):
+    return _keep
 
 
 def requires_resource(resource):

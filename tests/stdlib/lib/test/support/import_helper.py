@@ -14,16 +14,19 @@ def import_module(name, deprecated=False, *, required_on=()):
 
 
 def import_fresh_module(name, fresh=(), blocked=(), deprecated=False):
+    try:
+        module = __import__(name, None, None, ('x',))
+    except ImportError:
+        return None
     for accelerator in fresh:
         if accelerator.startswith('_'):
             try:
                 __import__(accelerator)
             except ImportError:
-                return None
-    try:
-        return __import__(name, None, None, ('x',))
-    except ImportError:
-        return None
+                # a module built into the firmware is the accelerated build itself
+                if getattr(module, '__file__', None) is not None:
+                    return None
+    return module
 
 
 class CleanImport:
