@@ -19,9 +19,20 @@ if len(sys.argv) > 5 and sys.argv[4] == '--skip':
 sys.path[:] = [here + '/lib', '.frozen', here + '/../../extmod', cpython_dir]
 
 import absent
+import offered
 absent.install()
 
-import offered
+# Data modules the test files import from the test package: ours holds only the support
+# stand-ins, so they are loaded from CPython's directory and entered under test.
+import test
+for helper in ('mod_generics_cache', '_typed_dict_helper', 'ann_module', 'ann_module2',
+               'ann_module3', 'ann_module5', 'ann_module6', 'ann_module8'):
+    try:
+        setattr(test, helper, __import__(helper))
+        sys.modules['test.' + helper] = getattr(test, helper)
+    except Exception:
+        pass
+
 import unittest
 
 
@@ -69,11 +80,18 @@ class Recorder(unittest.TestResult):
 
     def startTest(self, test):
         unittest.TestResult.startTest(self, test)
+        # A test whose setUp stops at a placeholder skips its tearDown: the root logger's
+        # handlers are put back here so the next tests start clean.
+        logging = sys.modules.get('logging')
+        self.root_handlers = logging.root.handlers[:] if logging is not None else None
         sys.stdout.write('@@ START %s\n' % short_id(test))
         self.current = test
         self.failed = None
 
     def stopTest(self, test):
+        logging = sys.modules.get('logging')
+        if logging is not None and self.root_handlers is not None:
+            logging.root.handlers[:] = self.root_handlers
         if self.failed is not None:
             self._say(self.failed[0], test, self.failed[1])
         elif short_id(test) not in self.verdicts:
@@ -129,19 +147,17 @@ def main():
         module = __import__(module_name)
     except BaseException as e:
         import traceback
-        sys.stdout.write('@@ IMPORT-ERROR %s\n' % one_line(''.join(
-            traceback.format_exception(type(e), e, e.__traceback__))))
+        # the end of the traceback says what failed
+        text = ''.join(traceback.format_exception(type(e), e, e.__traceback__))
+        sys.stdout.write('@@ IMPORT-ERROR %s\n' % one_line(text[-290:]))
         raise SystemExit(3)
     offered.restrict(module_name, module)
-    loader = unittest.defaultTestLoader
     try:
-        suite = loader.loadTestsFromModule(module)
+        suite = unittest.defaultTestLoader.loadTestsFromModule(module)
     except unittest.SkipTest:
-        # A load_tests that adds doctests: the board has no doctest, so the test classes alone.
-        if not hasattr(module, 'load_tests'):
-            raise
-        del module.load_tests
-        suite = loader.loadTestsFromModule(module)
+        # its load_tests adds doctests, which need modules the board lacks: the classes alone
+        module.load_tests = None
+        suite = unittest.defaultTestLoader.loadTestsFromModule(module)
     tests = flat(suite, [])
     if selection != '--all':
         wanted = set(read_list(selection))

@@ -9,10 +9,9 @@ MODULES = (
     'pickle', 'copyreg', 'weakref', 'threading', 'doctest', 'inspect', 'pydoc', 'tempfile',
     'decimal', 'fractions', 'locale', 'socket', 'socketserver', 'queue', 'shutil', 'pathlib',
     'codecs', 'configparser', 'http', 'http.client', 'http.server', 'urllib', 'urllib.parse', 'signal',
-    'subprocess', 'multiprocessing', 'select', 'unittest.mock', '_py_abc', '_strptime',
-    'logging.config', 'logging.handlers', 'mod_generics_cache', 'zoneinfo', 'platform',
+    '_pyio', 'subprocess', 'multiprocessing', 'select', 'unittest.mock', '_py_abc', '_strptime',
+    'logging.config', 'logging.handlers', 'zoneinfo', 'platform',
     'sysconfig', 'importlib', 'importlib.util', 'ctypes', 'gc', 'os', 'os.path',
-    'abc', 'enum', '_pyio', 'collections.abc', 'collections._user', 'typing', 'contextlib',
 )
 
 
@@ -25,18 +24,37 @@ def _import_module(name, package=None):
 CONSTANTS = {'pickle.HIGHEST_PROTOCOL': 0, 'pickle.DEFAULT_PROTOCOL': 0,
              'sysconfig.get_config_var': lambda name: None,
              'importlib.import_module': _import_module,
-             'platform.libc_ver': lambda *args: ('', ''),
-             # Used as a decorator: the test it decorates is skipped.
-             'unittest.mock.patch': lambda *args, **kwargs: unittest.skip('needs unittest.mock'),
-             # A decorator at a file's top level: what it decorates becomes a placeholder.
-             'contextlib.contextmanager': lambda f: Absent('contextlib.contextmanager')}
+             'platform.libc_ver': lambda *args: ('', '')}
+
+
+# Placeholders that a class body calls to decorate its tests.
+DECORATOR_FACTORIES = ('mock.patch', 'patch.object', 'patch.dict', 'patch.multiple')
+
+
+def _skipping_decorator(name):
+    def decorate(test):
+        def skipped(*args, **kwargs):
+            raise unittest.SkipTest('needs ' + name)
+        return skipped
+    return decorate
+
+
+class _AbsentBase:
+    # What a placeholder stands for among a class statement's bases: the class is made, and
+    # making an instance of it skips the test.
+    def __init__(self, *args, **kwargs):
+        raise unittest.SkipTest('needs ' + type(self).__name__)
+
+    def __init_subclass__(cls, **kwargs):
+        pass
 
 
 class Absent:
-    # A class statement with a placeholder base calls the placeholder's class with
-    # (name, bases, namespace): the class is then a placeholder too.
     def __init__(self, name, bases=None, namespace=None):
         self.__name__ = name
+
+    def __mro_entries__(self, bases):
+        return (_AbsentBase,)
 
     def __repr__(self):
         return '<absent %s>' % self.__name__
@@ -50,6 +68,9 @@ class Absent:
         return Absent(full)
 
     def __call__(self, *args, **kwargs):
+        if self.__name__.endswith(DECORATOR_FACTORIES):
+            # @mock.patch(...) on a test method: the test skips when it runs
+            return _skipping_decorator(self.__name__)
         raise unittest.SkipTest('needs ' + self.__name__)
 
     def __iter__(self):
@@ -65,7 +86,10 @@ def install(names=MODULES):
             __import__(name)
         except ImportError:
             sys.modules[name] = Absent(name)
-            # unittest.mock is reached as an attribute of unittest too.
             parent, _, child = name.rpartition('.')
-            if parent in sys.modules and not isinstance(sys.modules[parent], Absent):
-                setattr(sys.modules[parent], child, sys.modules[name])
+            if parent and not isinstance(sys.modules.get(parent), Absent):
+                # logging.config, used as an attribute of the package that is there
+                try:
+                    setattr(sys.modules[parent], child, sys.modules[name])
+                except (KeyError, AttributeError, TypeError):
+                    pass
