@@ -18,13 +18,11 @@
 
 namespace {
 
-// Fingerprints of the warnings already shown; the oldest is forgotten first. They are plain
-// numbers, so they need no place among the collector's roots.
-constexpr size_t shown_capacity = 16;
-constinit uint32_t shown[shown_capacity] = {};
-constinit size_t shown_count = 0;
+// Fingerprints of the warnings already shown (in the state record, so each run starts with
+// none); the oldest is forgotten first. They are plain numbers, not roots of the collector.
+constexpr size_t shown_capacity = KT_WARNINGS_SHOWN_SIZE;
 
-void forget_shown() { shown_count = 0; }
+void forget_shown() { KT_STATE_VM(warnings_shown_count) = 0; }
 
 uint32_t fingerprint(const kt_obj_type_t *category, const char *text, size_t len) {
     uint32_t h = 2166136261u ^ category->name;
@@ -35,14 +33,16 @@ uint32_t fingerprint(const kt_obj_type_t *category, const char *text, size_t len
 }
 
 bool first_time(uint32_t print_id) {
-    size_t n = shown_count < shown_capacity ? shown_count : shown_capacity;
+    uint32_t *shown = KT_STATE_VM(warnings_shown);
+    size_t &count = KT_STATE_VM(warnings_shown_count);
+    size_t n = count < shown_capacity ? count : shown_capacity;
     for (size_t i = 0; i < n; i++) {
         if (shown[i] == print_id) {
             return false;
         }
     }
-    shown[shown_count % shown_capacity] = print_id;
-    shown_count++;
+    shown[count % shown_capacity] = print_id;
+    count++;
     return true;
 }
 

@@ -30,6 +30,9 @@ void kt_init() {
     ++KT_STATE_VM(namespace_epoch); // classes of an earlier run are gone
     std::memset(KT_STATE_VM(global_cache), 0, sizeof KT_STATE_VM(global_cache));
     std::memset(KT_STATE_VM(member_names), 0, sizeof KT_STATE_VM(member_names)); // no instances yet
+    // A run starts with the default warning action and no warning shown yet.
+    KT_STATE_THREAD(warnings_action) = WARNINGS_DEFAULT;
+    KT_STATE_VM(warnings_shown_count) = 0;
 
     kt_obj_dict_init(&KT_STATE_VM(kt_loaded_modules_dict), 3);
     kt_obj_dict_init(&KT_STATE_VM(dict_main), 1);

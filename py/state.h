@@ -72,6 +72,7 @@ struct kt_qstr_found_t {
 
 // Names an instance has held as a member, one bit per name number modulo this size.
 #define KT_MEMBER_NAME_BITS 1024
+#define KT_WARNINGS_SHOWN_SIZE 16
 
 struct kt_state_vm_t {
     const qstr_pool_t *last_pool;
@@ -108,6 +109,9 @@ struct kt_state_vm_t {
     // Set for every name stored as a member of any instance since start-up (never cleared: a
     // clear bit means no instance can hold that name, so a load may go straight to the class).
     uint32_t member_names[KT_MEMBER_NAME_BITS / 32];
+    // Fingerprints of the warnings printed in this run (the warnings module's "once" record).
+    uint32_t warnings_shown[KT_WARNINGS_SHOWN_SIZE];
+    size_t warnings_shown_count;
 };
 
 struct kt_state_mem_t {

@@ -193,6 +193,17 @@ class RunCycleTest(unittest.TestCase):
         board.send("x")  # any key but Ctrl-D: the prompt, and the key is used up
         board.expect(r"\r\nFernhill Lodestone [^\r]*\r\n>>> $")
 
+    def test_each_run_starts_with_the_default_warning_action_and_no_warning_shown(self):
+        code = ("import warnings\nwarnings.warn('twice')\nwarnings.warn('twice')\n"
+                "warnings.simplefilter('ignore')\n")
+        board = self.board(files={"code.py": code})
+        board.expect(INVITATION)
+        self.assertEqual(board.text_since(0).count(b"Warning: twice"), 1)
+        board.send("x")
+        board.expect(r">>> $")
+        board.send("import warnings; warnings.warn('twice')\r")
+        board.expect(r"Warning: twice\r\n")
+
     def test_input_reads_through_the_line_editor(self):
         board = self.board(files={"code.py": "s = input('name? ')\nprint('got', repr(s))\n"
                                              "try:\n    input()\nexcept KeyboardInterrupt:\n    print('interrupted')\n"})
