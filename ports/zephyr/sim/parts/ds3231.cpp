@@ -16,7 +16,7 @@
 
 #include "ports/zephyr/sim/event_log.h"
 #include "ports/zephyr/sim/hex_text.h"
-#include "ports/zephyr/sim/parts/i2c_part.h"
+#include "ports/zephyr/sim/parts/i2c_device_base.h"
 
 namespace {
 

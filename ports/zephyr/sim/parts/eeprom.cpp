@@ -15,7 +15,7 @@
 
 #include "lib/rtos/sim_clock.h"
 #include "ports/zephyr/sim/hex_text.h"
-#include "ports/zephyr/sim/parts/i2c_part.h"
+#include "ports/zephyr/sim/parts/i2c_device_base.h"
 #include "ports/zephyr/sim/parts/memory_store.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ports/zephyr/sim/parts/i2c_part.h"
+#include "ports/zephyr/sim/parts/i2c_device_base.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "lib/rtos/sim_clock.h"
 #include "ports/zephyr/sim/hex_text.h"
 #include "ports/zephyr/sim/parts/memory_store.h"
-#include "ports/zephyr/sim/parts/spi_part.h"
+#include "ports/zephyr/sim/parts/spi_device_base.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The SPI parts' shared fields.
 
-#include "ports/zephyr/sim/parts/spi_part.h"
+#include "ports/zephyr/sim/parts/spi_device_base.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 // The I2C parts' shared fields, claims and helpers.
 
-#include "ports/zephyr/sim/parts/i2c_part.h"
+#include "ports/zephyr/sim/parts/i2c_device_base.h"
 
 #include <cmath>
 #include <cstdio>
