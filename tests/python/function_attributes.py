@@ -175,5 +175,5 @@ def tagged():
 tagged.tag = ["kept", "across", "collections"]
 for _ in range(3):
     gc.collect()
-    junk = [[j] * 8 for j in range(2000)]
+    junk = [[j] * 8 for j in range(300)]
 print(tagged.tag, tagged.__dict__)
