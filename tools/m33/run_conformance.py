@@ -78,9 +78,14 @@ def run_on_host(ketch, program):
     return proc.stdout
 
 
+# Objects printed with their addresses (" at 0x38204db0>") differ between the two memories.
+ADDRESS = re.compile(rb" at 0x[0-9a-f]+>")
+
+
 def same_run(board, host):
     """The board's run matches the host's; where the host ran out of memory, the board (which
     may have more) must have printed at least what the host printed before it did."""
+    board, host = ADDRESS.sub(b" at 0x...>", board), ADDRESS.sub(b" at 0x...>", host)
     if board == host:
         return True
     if b"MemoryError" in host:
