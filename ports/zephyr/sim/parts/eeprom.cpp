@@ -28,12 +28,7 @@ public:
         size_ = 4096u << size_index;
         page_ = size_ <= 8192 ? 32 : size_ <= 32768 ? 64 : 128;
         write_ticks_ = fields.has("write_time") ? fields.duration("write_time") : 50;
-        if (fields.has("file")) {
-            std::string error;
-            if (!memory_.open_file(fields.output_path("file", ""), size_, &error)) {
-                fields.fail("file", error);
-            }
-        }
+        memory_.read_file_field(fields, size_);
         latch_.assign(page_, 0);
         latched_.assign(page_, false);
     }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ports/zephyr/sim/wiring.h"
+
 namespace {
 constexpr uint8_t erased = 0xff;
 
@@ -45,6 +47,16 @@ bool sim_memory_store_t::map(int fd, size_t size) {
     data_ = (uint8_t *)p;
     size_ = size;
     return true;
+}
+
+void sim_memory_store_t::read_file_field(sim_fields_t &fields, size_t size) {
+    if (!fields.has("file")) {
+        return;
+    }
+    std::string error;
+    if (!open_file(fields.output_path("file", ""), size, &error)) {
+        fields.fail("file", error);
+    }
 }
 
 bool sim_memory_store_t::open_file(const std::string &path, size_t size, std::string *error) {

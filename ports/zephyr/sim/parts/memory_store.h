@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <string>
 
+class sim_fields_t;
+
 class sim_memory_store_t {
 public:
     ~sim_memory_store_t();
     // At reading: the backing file (a shorter one is filled up); false with a reason.
     bool open_file(const std::string &path, size_t size, std::string *error);
+    // At reading: the wiring's optional "file" field, a reason it cannot be used failing it.
+    void read_file_field(sim_fields_t &fields, size_t size);
     // At start: the carried memory, or fresh erased memory, unless there is a file.
     void start(size_t size);
     uint8_t *data() { return data_; }

@@ -32,12 +32,7 @@ public:
         size_ = 1024u << fields.choice("size", {"1024", "2048", "4096", "8192", "16384", "32768", "65536"}, 5);
         page_ = 16u << fields.choice("page", {"16", "32", "64", "128"}, 2);
         write_ticks_ = fields.has("write_time") ? fields.duration("write_time") : 50;
-        if (fields.has("file")) {
-            std::string error;
-            if (!memory_.open_file(fields.output_path("file", ""), size_, &error)) {
-                fields.fail("file", error);
-            }
-        }
+        memory_.read_file_field(fields, size_);
         latch_.assign(page_, 0);
         latched_.assign(page_, false);
     }
